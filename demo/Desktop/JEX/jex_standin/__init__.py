@@ -1,0 +1,1 @@
+"""Parts of the stand-in JEX encoder; the entry point is ../jex."""

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace jex_studio::config {
+
+// Identity and package information.
+inline constexpr std::string_view kProductName = "JEX Studio";
+inline constexpr std::string_view kVersion = "3.0.0";
+inline constexpr std::string_view kIdentifier = "com.quorvane.jex-studio";
+inline constexpr std::string_view kPackageName = "jex-studio";
+inline constexpr std::string_view kAuthors = "Tavik + Pelko \u2014 KORL/JEX Master Programmers";
+inline constexpr std::string_view kDescription = "JEX Studio \u2014 Quorvane GUI";
+
+// The one window.
+inline constexpr std::string_view kWindowLabel = "main";
+inline constexpr std::string_view kStartPage = "index.html";
+inline constexpr std::string_view kWindowTitle = "JEX Studio \u2014 Quorvane";
+inline constexpr int kWindowWidth = 1400;
+inline constexpr int kWindowHeight = 900;
+inline constexpr int kWindowMinWidth = 900;
+inline constexpr int kWindowMinHeight = 600;
+
+// Sent with every page document, with the script hashes added.
+inline constexpr std::string_view kContentSecurityPolicy =
+    "default-src 'self'; script-src 'self' 'unsafe-inline'; style-src 'self' 'unsafe-inline'";
+
+inline constexpr bool kGlobalBridgeObject = true;
+
+// Build-time only: the page folder and the development server the running program never uses.
+inline constexpr std::string_view kPageFolder = "../src";
+inline constexpr std::string_view kDevServerUrl = "http://localhost:1420";
+
+inline constexpr std::array<std::string_view, 5> kIcons = {
+    "icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
+    "icons/icon.ico"};
+
+struct SemanticVersion {
+    unsigned major = 0;
+    unsigned minor = 0;
+    unsigned patch = 0;
+    std::string to_string() const;
+};
+
+// "MAJOR.MINOR.PATCH" with no pre-release or build part; nothing for any other text.
+std::optional<SemanticVersion> parse_semantic_version(std::string_view text);
+
+}  // namespace jex_studio::config

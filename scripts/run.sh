@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds the studio and starts it in the sample workspace (demo/), where the encoder stand-in,
+# the benchmark source and the orchestrator live.
+set -euo pipefail
+top="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$top"
+bash scripts/install-deps.sh run
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build -j"$(nproc)" --target jex-studio
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "No display found: run it under a virtual one with: xvfb-run -a bash scripts/run.sh" >&2
+    exit 1
+fi
+cd "$top/demo"
+exec "$top/build/host/jex-studio"

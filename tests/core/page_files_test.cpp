@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <brotli/encode.h>
+#include <glib.h>
+
+#include "app_config.h"
+#include "page_files.h"
+
+namespace jex_studio {
+namespace {
+
+std::string brotli(std::string_view data) {
+    std::size_t size = BrotliEncoderMaxCompressedSize(data.size()) + 16;
+    std::string out(size, '\0');
+    EXPECT_TRUE(BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, data.size(),
+                                      reinterpret_cast<const uint8_t*>(data.data()), &size,
+                                      reinterpret_cast<uint8_t*>(out.data())));
+    out.resize(size);
+    return out;
+}
+
+// A small page table of its own, so the lookup rules are tested apart from the real page.
+class ServeTest : public ::testing::Test {
+protected:
+    ServeTest() {
+        assets.files = {{"/index.html", index}, {"/main.js", script}, {"/styles.css", style},
+                        {"/docs/index.html", docs}, {"/broken.js", "not brotli at all"},
+                        {"/broken.js.html", broken_fallback}};
+        assets.global_script_hashes = {"'sha256-AAAA'"};
+    }
+    std::string index = brotli("<!doctype html><p>index</p>");
+    std::string script = brotli("console.log('main');");
+    std::string style = brotli("body { color: red; }");
+    std::string docs = brotli("<p>docs</p>");
+    std::string broken_fallback = brotli("<p>fallback</p>");
+    PageAssets assets;
+};
+
+struct ServeCase {
+    const char* name;
+    const char* request;
+    const char* key;
+};
+void PrintTo(const ServeCase& c, std::ostream* os) { *os << c.name; }
+
+
+class ServeCaseTest : public ServeTest, public ::testing::WithParamInterface<ServeCase> {};
+
+TEST_P(ServeCaseTest, ResolvesThroughTheFallbackChain) {
+    const auto response = serve_page_request(assets, GetParam().request);
+    ASSERT_TRUE(response.has_value());
+    EXPECT_EQ(response->key, GetParam().key);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ServeCaseTest,
+    ::testing::Values(ServeCase{"bare_origin", "", "/index.html"},
+                      ServeCase{"root", "/", "/index.html"},
+                      ServeCase{"style_with_query", "/styles.css?v=2", "/styles.css"},
+                      ServeCase{"style_with_fragment", "/styles.css#top", "/styles.css"},
+                      ServeCase{"script_with_trailing_slash", "/main.js/", "/main.js"},
+                      ServeCase{"without_html_ending", "/index", "/index.html"},
+                      ServeCase{"folder_index", "/docs", "/docs/index.html"},
+                      ServeCase{"folder_index_with_slash", "/docs/", "/docs/index.html"},
+                      ServeCase{"unknown_falls_back_to_index", "/nowhere/at/all", "/index.html"},
+                      ServeCase{"case_differs", "/Main.js", "/index.html"},
+                      ServeCase{"percent_escaped_dot", "/main%2Ejs", "/main.js"},
+                      ServeCase{"percent_escaped_slash", "%2Fstyles.css", "/styles.css"},
+                      ServeCase{"undecodable_falls_back", "/%FF%FE", "/index.html"},
+                      ServeCase{"corrupt_data_moves_to_next_candidate", "/broken.js",
+                                "/broken.js.html"}),
+    [](const auto& test) { return test.param.name; });
+
+TEST_F(ServeTest, ServesContentTypesAndThePolicyOnlyWithDocuments) {
+    const auto html = serve_page_request(assets, "/");
+    ASSERT_TRUE(html && html->content_security_policy);
+    EXPECT_EQ(html->body, "<!doctype html><p>index</p>");
+    EXPECT_EQ(html->content_type, "text/html");
+    EXPECT_EQ(*html->content_security_policy,
+              "default-src 'self'; script-src 'self' 'unsafe-inline' 'sha256-AAAA'; "
+              "style-src 'self' 'unsafe-inline'");
+
+    const auto js = serve_page_request(assets, "/main.js");
+    ASSERT_TRUE(js);
+    EXPECT_EQ(js->body, "console.log('main');");
+    EXPECT_EQ(js->content_type, "text/javascript");
+    EXPECT_FALSE(js->content_security_policy);
+
+    const auto css = serve_page_request(assets, "/styles.css");
+    ASSERT_TRUE(css);
+    EXPECT_EQ(css->content_type, "text/css");
+    EXPECT_FALSE(css->content_security_policy);
+}
+
+TEST_F(ServeTest, FailsWhenNothingAndNoIndexExists) {
+    assets.files = {{"/main.js", script}};
+    EXPECT_FALSE(serve_page_request(assets, "/missing"));
+    EXPECT_FALSE(get_page_file(assets, "/missing"));
+}
+
+TEST(ResolvePagePath, CutsDecodesAndDefaults) {
+    EXPECT_EQ(resolve_page_path(""), "index.html");
+    EXPECT_EQ(resolve_page_path("/"), "index.html");
+    EXPECT_EQ(resolve_page_path("/a/b.js?x#y"), "a/b.js");
+    EXPECT_EQ(resolve_page_path("/caf%C3%A9"), "caf\xC3\xA9");
+    EXPECT_EQ(resolve_page_path("/%ZZ"), "%ZZ");
+    EXPECT_EQ(resolve_page_path("/%FF"), "\xEF\xBF\xBD");
+}
+
+struct PolicyCase {
+    const char* name;
+    const char* policy;
+    std::vector<std::string> scripts;
+    std::vector<std::string> styles;
+    const char* expected;
+};
+void PrintTo(const PolicyCase& c, std::ostream* os) { *os << c.name; }
+
+
+class PolicyTest : public ::testing::TestWithParam<PolicyCase> {};
+
+TEST_P(PolicyTest, AddsHashesWithSelf) {
+    const auto& c = GetParam();
+    EXPECT_EQ(compose_policy(c.policy, c.scripts, c.styles), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Policies, PolicyTest,
+    ::testing::Values(
+        PolicyCase{"no_hashes_normalises_only", "default-src 'self' ;  img-src  data:", {}, {},
+                   "default-src 'self'; img-src data:"},
+        PolicyCase{"self_added_when_missing", "script-src 'unsafe-inline'", {"'sha256-A'"}, {},
+                   "script-src 'unsafe-inline' 'self' 'sha256-A'"},
+        PolicyCase{"self_not_doubled", "script-src 'self'", {"'sha256-A'", "'sha256-B'"}, {},
+                   "script-src 'self' 'sha256-A' 'sha256-B'"},
+        PolicyCase{"style_hashes_apart", "script-src 'self'; style-src x", {}, {"'sha256-S'"},
+                   "script-src 'self'; style-src x 'self' 'sha256-S'"}),
+    [](const auto& test) { return test.param.name; });
+
+TEST(EmbeddedPage, PolicyHashMatchesTheServedScript) {
+    const PageAssets& assets = embedded_page_assets();
+    const auto script = serve_page_request(assets, "/main.js");
+    ASSERT_TRUE(script.has_value());
+    gchar* hex = nullptr;
+    GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
+    g_checksum_update(checksum, reinterpret_cast<const guchar*>(script->body.data()),
+                      static_cast<gssize>(script->body.size()));
+    guint8 digest[32];
+    gsize length = sizeof digest;
+    g_checksum_get_digest(checksum, digest, &length);
+    g_checksum_free(checksum);
+    gchar* base64 = g_base64_encode(digest, length);
+    const std::string expected = std::string("'sha256-") + base64 + "'";
+    g_free(base64);
+    g_free(hex);
+
+    const auto page = serve_page_request(assets, "/");
+    ASSERT_TRUE(page && page->content_security_policy);
+    EXPECT_EQ(*page->content_security_policy,
+              "default-src 'self'; script-src 'self' 'unsafe-inline' " + expected +
+                  "; style-src 'self' 'unsafe-inline'");
+    for (const char* key : {"/index.html", "/styles.css", "/main.js"})
+        EXPECT_TRUE(get_page_file(assets, key).has_value()) << key;
+}
+
+TEST(Config, VersionIsASemanticVersion) {
+    const auto version = config::parse_semantic_version(config::kVersion);
+    ASSERT_TRUE(version.has_value());
+    EXPECT_EQ(version->major, 3u);
+    EXPECT_EQ(version->to_string(), "3.0.0");
+    for (const char* bad : {"3.0", "3.0.0-beta", "03.0.0", "3..0", "", "3.0.0.0", "v3.0.0"})
+        EXPECT_FALSE(config::parse_semantic_version(bad)) << bad;
+}
+
+}  // namespace
+}  // namespace jex_studio
