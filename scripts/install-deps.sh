@@ -6,7 +6,7 @@ build=(build-essential cmake pkg-config python3 libgtk-3-dev libwebkit2gtk-4.1-d
        nlohmann-json3-dev libglib2.0-dev)
 run=(xvfb xauth)
 test=(googletest libgtest-dev libgmock-dev xvfb xauth webkit2gtk-driver imagemagick xdotool
-      chromium dbus-x11 desktop-file-utils appstream dpkg-dev file)
+      chromium desktop-file-utils appstream dpkg-dev file clang libclang-rt-14-dev hyperfine)
 
 case "${1:-}" in
     run) wanted=("${build[@]}" "${run[@]}") ;;

@@ -1,9 +1,22 @@
 #!/usr/bin/env bash
-# Builds everything with warnings as errors and runs every test.
+# Builds everything with warnings as errors, plus a sanitized tree and the fuzzers, and runs every
+# test in one ctest run.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+top="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$top"
 bash scripts/install-deps.sh test
-cmake -S . -B build -DJEX_WERROR=ON
-cmake --build build -j"$(nproc)"
+jobs="$(nproc)"
+
+# Unit tests again under AddressSanitizer + UndefinedBehaviorSanitizer (no window needed).
+cmake -S . -B build-asan -DJEX_SANITIZE=ON -DJEX_BUILD_SHELL=OFF -DJEX_WERROR=ON >/dev/null
+cmake --build build-asan -j"$jobs" --target core_tests
+# The fuzzers, built with clang; ctest runs each briefly from its seed corpus.
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DJEX_FUZZ=ON -DJEX_BUILD_SHELL=OFF -DJEX_WERROR=ON \
+    >/dev/null
+cmake --build build-fuzz -j"$jobs" --target dispatcher_fuzzer page_path_fuzzer policy_fuzzer
+
+cmake -S . -B build -DJEX_WERROR=ON -DJEX_SANITIZED_BUILD="$top/build-asan" \
+    -DJEX_FUZZ_BUILD="$top/build-fuzz"
+cmake --build build -j"$jobs"
 cd build
 ctest --output-on-failure --timeout 900
