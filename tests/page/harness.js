@@ -1,0 +1,137 @@
+// Shared harness for the page tests: one headless Chromium per test file, a fresh page per
+// test, the page loaded from its folder, and an optional stand-in host bridge whose commands
+// each test answers, rejects or holds.
+'use strict';
+
+const path = require('node:path');
+const { pathToFileURL } = require('node:url');
+const { before, after } = require('node:test');
+const { chromium } = require('playwright-core');
+
+const PAGE_URL = pathToFileURL(path.resolve(__dirname, '../../src/index.html')).href;
+
+const CHROMIUM_PATH = process.env.CHROMIUM_PATH || '/usr/bin/chromium';
+const CHROMIUM_ARGS = [
+    '--headless',
+    '--no-sandbox',
+    '--disable-gpu',
+    '--disable-quic',
+    '--no-first-run',
+    '--disable-background-networking',
+    '--disable-component-update',
+    '--disable-sync',
+];
+
+// Runs in the page before its own script. `plans` maps a command name to what it does:
+// { answer: text } resolves, { reject: text } rejects, { hold: true } stays pending until the
+// test settles it through window.__bridge.settle(). Unplanned commands are held.
+function installStandInBridge(plans) {
+    const calls = [];
+    const pending = [];
+    window.__bridge = {
+        plans,
+        calls,
+        pendingCount: (command) => pending.filter((p) => p.command === command).length,
+        // Settles the oldest held call of `command`.
+        settle(command, outcome) {
+            const index = pending.findIndex((p) => p.command === command);
+            if (index < 0) throw new Error('no held call of ' + command);
+            const [call] = pending.splice(index, 1);
+            if ('reject' in outcome) call.reject(outcome.reject);
+            else call.resolve(outcome.answer);
+        },
+    };
+    window.hostBridge = {
+        invoke(command, args) {
+            calls.push({ command, args: args === undefined ? null : JSON.parse(JSON.stringify(args)) });
+            const plan = window.__bridge.plans[command] || { hold: true };
+            if ('answer' in plan) return Promise.resolve(plan.answer);
+            if ('reject' in plan) return Promise.reject(plan.reject);
+            return new Promise((resolve, reject) => pending.push({ command, resolve, reject }));
+        },
+    };
+}
+
+let browser;
+
+// Registers the browser's lifetime hooks for the calling test file.
+function useBrowser() {
+    before(async () => {
+        browser = await chromium.launch({ executablePath: CHROMIUM_PATH, args: CHROMIUM_ARGS });
+    });
+    after(async () => {
+        if (browser) await browser.close();
+    });
+}
+
+// Opens the page in a fresh context. Options:
+//   host: plans for the stand-in bridge (host mode); absent means development mode;
+//   clock: install the page clock before load, so timers run only when the test says so;
+//   viewport: { width, height }.
+// The page's script errors are collected in page.errors; tests check it stays empty.
+async function openPage(t, { host, clock = false, viewport = { width: 1400, height: 900 } } = {}) {
+    const context = await browser.newContext({ viewport });
+    t.after(() => context.close());
+    const page = await context.newPage();
+    page.errors = [];
+    page.on('pageerror', (error) => page.errors.push(String(error)));
+    if (host) await page.addInitScript(installStandInBridge, host);
+    if (clock) {
+        // The fake clock stands still: timers fire only when the test advances it.
+        await page.clock.install({ time: 0 });
+        await page.clock.pauseAt(1000);
+    }
+    await page.goto(PAGE_URL);
+    return page;
+}
+
+// The log as a list of { text, className }, one per line, in order.
+function logLines(page) {
+    return page.$$eval('#output-content > *', (lines) =>
+        lines.map((line) => ({ text: line.textContent, className: line.className })));
+}
+
+// The log's texts without the trailing line feed that every line carries.
+async function logTexts(page) {
+    return (await logLines(page)).map((line) => line.text.replace(/\n$/, ''));
+}
+
+function status(page) {
+    return page.$eval('#status-text', (el) => ({ text: el.textContent, className: el.className }));
+}
+
+function text(page, selector) {
+    return page.$eval(selector, (el) => el.textContent);
+}
+
+function bridgeCalls(page) {
+    return page.evaluate(() => window.__bridge.calls);
+}
+
+function settle(page, command, outcome) {
+    return page.evaluate(([c, o]) => window.__bridge.settle(c, o), [command, outcome]);
+}
+
+function setPlan(page, command, plan) {
+    return page.evaluate(([c, p]) => { window.__bridge.plans[c] = p; }, [command, plan]);
+}
+
+async function setEditor(page, source) {
+    await page.fill('#code-input', source);
+}
+
+module.exports = {
+    PAGE_URL,
+    CHROMIUM_PATH,
+    CHROMIUM_ARGS,
+    useBrowser,
+    openPage,
+    logLines,
+    logTexts,
+    status,
+    text,
+    bridgeCalls,
+    settle,
+    setPlan,
+    setEditor,
+};
