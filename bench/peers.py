@@ -1,0 +1,237 @@
+#!/usr/bin/env python3
+"""Start-to-page-ready time and memory of the studio against two peers that show the same page.
+
+Peers: WebKitGTK's own MiniBrowser (the bare browser on the studio's engine) and Chromium in app
+mode. Every program opens the same three page files; the programs are alternated within each round
+so that drifts in machine load hit all of them alike.
+
+"Page ready" is the moment the page script has run: for the studio, its first host call (the
+dashboard refresh at start) reaches a stand-in python3 that reports through a FIFO; for the peers,
+which have no host, a beacon script placed after the page script requests /__ready from the local
+server that serves the files.
+
+Memory is the proportional set size (PSS) summed over every process of the program (UI, web and
+network processes), read from /proc/PID/smaps_rollup after the page has been idle for a while.
+
+Usage: peers.py --studio PATH [--runs N] [--json OUT]
+"""
+
+import argparse
+import http.server
+import json
+import os
+import select
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+from pathlib import Path
+
+TOP = Path(__file__).resolve().parent.parent
+PAGE = TOP / "src"
+MINIBROWSER = Path("/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser")
+CHROMIUM = shutil.which("chromium")
+IDLE_SECONDS = 3.0
+TIMEOUT = 30.0
+
+
+def start_xvfb():
+    for n in range(90, 130):
+        if Path(f"/tmp/.X11-unix/X{n}").exists() or Path(f"/tmp/.X{n}-lock").exists():
+            continue
+        proc = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for _ in range(100):
+            if Path(f"/tmp/.X11-unix/X{n}").exists():
+                return proc, f":{n}"
+            time.sleep(0.05)
+        proc.kill()
+    sys.exit("no free X display for Xvfb")
+
+
+class PageServer(http.server.ThreadingHTTPServer):
+    """Serves the page folder, with a beacon after the page script, and notes when it fires."""
+
+    def __init__(self):
+        super().__init__(("127.0.0.1", 0), PageHandler)
+        self.ready = threading.Event()
+        self.ready_at = None
+
+    @property
+    def url(self):
+        return f"http://127.0.0.1:{self.server_address[1]}/index.html"
+
+
+class PageHandler(http.server.BaseHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+    def do_GET(self):
+        path = self.path.split("?")[0]
+        if path == "/__ready":
+            self.server.ready_at = time.monotonic()
+            self.server.ready.set()
+            return self.answer(b"", "text/plain")
+        if path == "/__ready.js":
+            return self.answer(b"fetch('/__ready');", "text/javascript")
+        name = {"/": "index.html"}.get(path, path.lstrip("/"))
+        file = PAGE / name
+        if not file.is_file():
+            self.send_error(404)
+            return
+        body = file.read_bytes()
+        if name == "index.html":
+            body = body.replace(b"</body>", b'<script src="__ready.js"></script></body>')
+        kind = {".html": "text/html", ".js": "text/javascript", ".css": "text/css"}[file.suffix]
+        self.answer(body, kind)
+
+    def answer(self, body, kind):
+        self.send_response(200)
+        self.send_header("Content-Type", kind)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+
+def descendants(root_pid):
+    children = {}
+    for entry in Path("/proc").iterdir():
+        if not entry.name.isdigit():
+            continue
+        try:
+            stat = (entry / "stat").read_text()
+        except OSError:
+            continue
+        ppid = int(stat.rsplit(")", 1)[1].split()[1])
+        children.setdefault(ppid, []).append(int(entry.name))
+    found, todo = [], [root_pid]
+    while todo:
+        pid = todo.pop()
+        found.append(pid)
+        todo.extend(children.get(pid, []))
+    return found
+
+
+def pss_kib(pids):
+    total = 0
+    for pid in pids:
+        try:
+            for line in Path(f"/proc/{pid}/smaps_rollup").read_text().splitlines():
+                if line.startswith("Pss:"):
+                    total += int(line.split()[1])
+        except OSError:
+            pass
+    return total
+
+
+def stop(proc):
+    try:
+        os.killpg(proc.pid, signal.SIGTERM)
+        proc.wait(timeout=5)
+    except (ProcessLookupError, subprocess.TimeoutExpired):
+        try:
+            os.killpg(proc.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        proc.wait()
+
+
+def measure(argv, env, cwd, wait_ready):
+    started = time.monotonic()
+    proc = subprocess.Popen(argv, env=env, cwd=cwd, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL, start_new_session=True)
+    try:
+        ready_at = wait_ready()
+        if ready_at is None:
+            raise RuntimeError(f"{argv[0]} did not get ready within {TIMEOUT}s")
+        time.sleep(IDLE_SECONDS)
+        return ready_at - started, pss_kib(descendants(proc.pid))
+    finally:
+        stop(proc)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--studio", required=True)
+    parser.add_argument("--runs", type=int, default=7)
+    parser.add_argument("--json")
+    args = parser.parse_args()
+
+    xvfb, display = start_xvfb()
+    work = Path(tempfile.mkdtemp(prefix="jex-peers-"))
+    server = PageServer()
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    try:
+        # The studio's workspace: a python3 that reports the first host call through a FIFO,
+        # and no compiler, so the dashboard's calls return at once.
+        fifo = work / "ready.fifo"
+        os.mkfifo(fifo)
+        (work / "bin").mkdir()
+        fake = work / "bin" / "python3"
+        fake.write_text(f'#!/bin/sh\necho ready > "{fifo}"\n')
+        fake.chmod(0o755)
+        env = dict(os.environ, DISPLAY=display, DBUS_SESSION_BUS_ADDRESS="disabled:",
+                   NO_AT_BRIDGE="1", TMPDIR=str(work))
+        studio_env = dict(env, PATH=f"{work / 'bin'}:/usr/bin:/bin")
+
+        def studio_ready():
+            fd = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+            try:
+                if not select.select([fd], [], [], TIMEOUT)[0]:
+                    return None
+                at = time.monotonic()
+                os.read(fd, 64)
+                return at
+            finally:
+                os.close(fd)
+
+        def page_ready():
+            return server.ready_at if server.ready.wait(TIMEOUT) else None
+
+        def chromium_argv():
+            profile = tempfile.mkdtemp(prefix="profile-", dir=work)
+            return [CHROMIUM, f"--app={server.url}", f"--user-data-dir={profile}", "--no-sandbox",
+                    "--disable-gpu", "--disable-quic", "--no-first-run",
+                    "--no-default-browser-check", "--disable-background-networking",
+                    "--disable-component-update", "--disable-sync", "--password-store=basic",
+                    "--window-size=1400,900"]
+
+        programs = {"studio": (lambda: [args.studio], studio_env, studio_ready)}
+        if MINIBROWSER.exists():
+            programs["minibrowser"] = (lambda: [str(MINIBROWSER), server.url], env, page_ready)
+        if CHROMIUM:
+            programs["chromium"] = (chromium_argv, env, page_ready)
+
+        samples = {name: {"ready_ms": [], "pss_kib": []} for name in programs}
+        # One warm-up round that is not counted: the first start after boot is much slower.
+        for round_number in range(args.runs + 1):
+            for name, (argv, program_env, ready) in programs.items():
+                server.ready.clear()
+                seconds, pss = measure(argv(), program_env, work, ready)
+                if round_number > 0:
+                    samples[name]["ready_ms"].append(seconds * 1000)
+                    samples[name]["pss_kib"].append(pss)
+                print(f"round {round_number} {name}: ready {seconds * 1000:.0f} ms, "
+                      f"PSS {pss / 1024:.1f} MiB", file=sys.stderr)
+
+        result = {name: {"ready_ms_median": statistics.median(s["ready_ms"]),
+                         "pss_mib_median": statistics.median(s["pss_kib"]) / 1024,
+                         "ready_ms": s["ready_ms"], "pss_kib": s["pss_kib"]}
+                  for name, s in samples.items()}
+        text = json.dumps(result, indent=2)
+        if args.json:
+            Path(args.json).write_text(text)
+        print(text)
+    finally:
+        server.shutdown()
+        xvfb.terminate()
+        xvfb.wait()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,94 @@
+// Start-up: builder, managed state, dispatcher, application context on its own thread, then the
+// event loop. Any failure before the loop runs ends the process with status 101.
+
+#include <pthread.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "dispatcher.h"
+#include "jex_state.h"
+#include "shell/application.h"
+#include "shell/application_context.h"
+
+namespace {
+
+using jex_studio::shell::ApplicationContext;
+
+constexpr int kFailureStatus = 101;
+constexpr int kUsageStatus = 2;
+constexpr std::size_t kContextStackSize = 8 * 1024 * 1024;
+constexpr std::string_view kAutomationArgument = "--automation";
+
+[[noreturn]] void fatal(const std::string& message) {
+    std::cerr << message << std::endl;
+    std::exit(kFailureStatus);
+}
+
+struct ContextBuild {
+    std::optional<ApplicationContext> context;
+};
+
+void* build_context(void* out) {
+    auto& build = *static_cast<ContextBuild*>(out);
+    try {
+        auto built = jex_studio::shell::build_application_context();
+        if (auto* context = std::get_if<ApplicationContext>(&built))
+            build.context = std::move(*context);
+        else
+            std::cerr << "application context: " << std::get<std::string>(built) << std::endl;
+    } catch (const std::exception& error) {
+        std::cerr << "application context: " << error.what() << std::endl;
+    }
+    return nullptr;
+}
+
+// The context is built on a thread with a stack of its own size, then used on the main thread.
+std::optional<ApplicationContext> build_context_on_thread() {
+    ContextBuild build;
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    int result = pthread_attr_setstacksize(&attributes, kContextStackSize);
+    pthread_t thread{};
+    if (result == 0)
+        result = pthread_create(&thread, &attributes, build_context, &build);
+    pthread_attr_destroy(&attributes);
+    if (result != 0)
+        fatal(std::string("unable to create thread with 8MiB stack: ") + std::strerror(result));
+    pthread_setname_np(thread, "jex-context");
+    pthread_join(thread, nullptr);
+    return std::move(build.context);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The program takes no arguments, except the one that lets WebDriver drive the window.
+    const bool automation = argc == 2 && argv[1] == kAutomationArgument;
+    if (argc > 1 && !automation) {
+        std::cerr << "usage: " << argv[0] << " [" << kAutomationArgument << "]" << std::endl;
+        return kUsageStatus;
+    }
+
+    jex_studio::shell::Application app;
+    if (!app.manage(std::make_shared<jex_studio::JexState>()))
+        fatal("state for type '" + std::string(jex_studio::JexState::kTypeName) +
+              "' is already being managed");
+    app.set_command_handler(jex_studio::dispatch);
+    app.allow_automation(automation);
+
+    auto context = build_context_on_thread();
+    if (!context) {
+        std::cerr << "the generated application context failed during its creation" << std::endl;
+        return kFailureStatus;
+    }
+    if (auto error = app.run(*context))
+        fatal("error while running JEX Studio: " + *error);
+    return 0;
+}

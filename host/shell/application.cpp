@@ -1,0 +1,54 @@
+#include "shell/application.h"
+
+#include <unistd.h>
+#include <chrono>
+#include <cstdio>
+
+#include "child_process.h"
+#include "shell/backend.h"
+
+namespace jex_studio::shell {
+
+namespace {
+
+// How long a command may take to notice that its outside program was ended.
+constexpr std::chrono::milliseconds kWorkerGrace{2000};
+
+}  // namespace
+
+Application::Application()
+    : states_(std::make_shared<StateRegistry>()),
+      handler_([](std::string_view, const CommandArgs&, const StateRegistry&) {
+          return std::optional<Outcome>();
+      }) {}
+
+Application::~Application() = default;
+
+void Application::set_command_handler(CommandHandler handler) {
+    handler_ = std::move(handler);
+}
+
+void Application::allow_automation(bool allowed) {
+    automation_ = allowed;
+}
+
+std::optional<std::string> Application::run(const ApplicationContext& context) {
+    // The worker keeps its own references: if it has to be left behind below, nothing it uses
+    // goes away under it.
+    CommandWorker worker(
+        [handler = handler_, states = states_](std::string_view command, const CommandArgs& args) {
+            return handler(command, args, *states);
+        });
+    auto error = run_backend(context, {.automation = automation_}, worker);
+
+    // The window is gone: no outside program may outlive it, and a command stuck on one must not
+    // keep the process alive.
+    terminate_running_children();
+    if (!worker.stop(kWorkerGrace)) {
+        std::fflush(nullptr);
+        _exit(error ? 101 : 0);
+    }
+    return error;
+}
+
+}  // namespace jex_studio::shell

@@ -1,0 +1,45 @@
+#include "shell/application_context.h"
+
+#include "shell/bridge_protocol.h"
+
+namespace jex_studio::shell {
+
+namespace {
+
+constexpr int kIconSize = 32;
+
+}  // namespace
+
+std::variant<ApplicationContext, std::string> build_application_context() {
+    ApplicationContext context;
+    context.product_name = config::kProductName;
+    context.identifier = config::kIdentifier;
+    context.window = {
+        .label = std::string(config::kWindowLabel),
+        .title = std::string(config::kWindowTitle),
+        .start_page = std::string(config::kStartPage),
+        .width = config::kWindowWidth,
+        .height = config::kWindowHeight,
+        .min_width = config::kWindowMinWidth,
+        .min_height = config::kWindowMinHeight,
+    };
+    context.content_security_policy = config::kContentSecurityPolicy;
+
+    const auto version = config::parse_semantic_version(config::kVersion);
+    if (!version)
+        return "the version " + std::string(config::kVersion) + " is no semantic version";
+    context.package = {std::string(config::kProductName), *version, std::string(config::kAuthors),
+                       std::string(config::kDescription), std::string(config::kPackageName)};
+
+    auto icon = decode_window_icon(embedded_window_icon_png());
+    if (!icon || icon->width != kIconSize || icon->height != kIconSize)
+        return std::string("the window icon is no 32 x 32 image");
+    context.icon = std::move(*icon);
+
+    context.pages = &embedded_page_assets();
+    if (config::kGlobalBridgeObject)
+        context.bridge_scripts.emplace_back(page_bridge_script());
+    return context;
+}
+
+}  // namespace jex_studio::shell

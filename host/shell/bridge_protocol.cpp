@@ -1,0 +1,124 @@
+#include "shell/bridge_protocol.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace jex_studio::shell {
+
+namespace {
+
+// Page world. The script keeps its own references to the few built-ins it uses, so a page that
+// replaces JSON or dispatchEvent later cannot break or observe the plumbing. Rejections are plain
+// strings, as the page expects.
+constexpr std::string_view kPageScript = R"js((() => {
+  'use strict';
+  const doc = document;
+  const listen = EventTarget.prototype.addEventListener;
+  const send = EventTarget.prototype.dispatchEvent;
+  const Event = CustomEvent;
+  const stringify = JSON.stringify;
+  const parse = JSON.parse;
+  const pending = new Map();
+  const take = (id) => { const entry = pending.get(id); pending.delete(id); return entry; };
+  let lastId = 0;
+
+  listen.call(doc, 'jex-bridge:answer', (event) => {
+    if (typeof event.detail !== 'string') return;
+    const answer = parse(event.detail);
+    const entry = take(answer.id);
+    if (entry) (answer.ok ? entry.resolve : entry.reject)(String(answer.text));
+  });
+
+  const bytesOf = (value) => {
+    if (value instanceof ArrayBuffer) return Array.from(new Uint8Array(value));
+    if (ArrayBuffer.isView(value))
+      return Array.from(new Uint8Array(value.buffer, value.byteOffset, value.byteLength));
+    return null;
+  };
+
+  const invoke = (command, args) => new Promise((resolve, reject) => {
+    const id = ++lastId;
+    let message;
+    try {
+      const call = { id, command: String(command) };
+      const bytes = bytesOf(args);
+      if (bytes) call.bytes = bytes;
+      else call.args = args === undefined ? {} : args;
+      message = stringify(call);
+    } catch (error) {
+      reject(String(error && error.message !== undefined ? error.message : error));
+      return;
+    }
+    pending.set(id, { resolve, reject });
+    send.call(doc, new Event('jex-bridge:call', { detail: message }));
+  });
+
+  Object.defineProperty(window, 'hostBridge', {
+    value: Object.freeze({ invoke }),
+    writable: false, configurable: false, enumerable: true,
+  });
+})();
+)js";
+
+// Bridge world. WebKit hands a host rejection over as an Error object; the host never rejects
+// (it answers {"ok": false} instead), so an Error here is WebKit's own and is passed on as text.
+constexpr std::string_view kRelayScript = R"js((() => {
+  'use strict';
+  const host = window.webkit.messageHandlers.jexBridge;
+  const answer = (id, ok, text) => document.dispatchEvent(new CustomEvent('jex-bridge:answer',
+      { detail: JSON.stringify({ id, ok, text }) }));
+  document.addEventListener('jex-bridge:call', (event) => {
+    if (typeof event.detail !== 'string') return;
+    let id;
+    try { id = JSON.parse(event.detail).id; } catch (error) { return; }
+    host.postMessage(event.detail).then(
+      (reply) => { const result = JSON.parse(reply); answer(id, result.ok, result.text); },
+      (error) => answer(id, false,
+                        String(error && error.message !== undefined ? error.message : error)));
+  });
+})();
+)js";
+
+}  // namespace
+
+std::string_view page_bridge_script() {
+    return kPageScript;
+}
+std::string_view relay_bridge_script() {
+    return kRelayScript;
+}
+
+std::variant<BridgeCall, std::string> read_bridge_call(std::string_view message) {
+    const auto malformed = std::string("malformed bridge call");
+    const nlohmann::json call = nlohmann::json::parse(message, nullptr, false);
+    if (!call.is_object())
+        return malformed;
+    const auto command = call.find("command");
+    if (command == call.end() || !command->is_string())
+        return malformed;
+
+    BridgeCall result{command->get<std::string>(), nlohmann::json::object()};
+    if (const auto bytes = call.find("bytes"); bytes != call.end()) {
+        if (!bytes->is_array())
+            return malformed;
+        std::vector<std::uint8_t> buffer;
+        buffer.reserve(bytes->size());
+        for (const auto& byte : *bytes) {
+            if (!byte.is_number_unsigned() || byte.get<unsigned>() > 255)
+                return malformed;
+            buffer.push_back(static_cast<std::uint8_t>(byte.get<unsigned>()));
+        }
+        result.args = std::move(buffer);
+    } else if (const auto args = call.find("args"); args != call.end()) {
+        result.args = *args;
+    }
+    return result;
+}
+
+std::string write_bridge_answer(const Outcome& outcome) {
+    const nlohmann::json answer = {{"ok", outcome.ok}, {"text", outcome.text}};
+    // Command texts are already valid UTF-8; replacing keeps a stray byte from throwing anyway.
+    return answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace jex_studio::shell

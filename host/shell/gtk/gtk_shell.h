@@ -1,0 +1,54 @@
+#pragma once
+
+// State shared by the GTK backend's files; nothing outside gtk/ includes this.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+
+#include "shell/application_context.h"
+#include "shell/backend.h"
+#include "shell/command_worker.h"
+
+namespace jex_studio::shell::gtk {
+
+// Answers that arrive after the web view is gone must not touch it. Answers hold a weak
+// reference to this; the view's "destroy" handler resets the one strong reference.
+struct WebViewLink {
+    WebKitWebView* view = nullptr;
+};
+
+struct Shell {
+    Shell(const ApplicationContext& context_, BackendOptions options_, CommandWorker& worker_)
+        : context(context_), options(options_), worker(worker_) {}
+
+    const ApplicationContext& context;
+    BackendOptions options;
+    CommandWorker& worker;
+
+    GtkApplication* app = nullptr;
+    GtkWindow* window = nullptr;
+    WebKitWebContext* web_context = nullptr;
+    WebKitWebView* web_view = nullptr;
+    std::shared_ptr<WebViewLink> link;
+    bool fullscreen = false;
+};
+
+// gtk_window.cpp: the main window with its menu bar, icon and sizes, holding `content`.
+GtkWindow* create_main_window(Shell& shell, GtkWidget* content);
+// gtk_menu.cpp: the menu bar and the actions behind it.
+GtkWidget* create_menu_bar(Shell& shell, GtkWindow* window);
+
+// wkg_context.cpp: the web context: sandbox, page scheme, automation.
+WebKitWebContext* create_web_context(Shell& shell);
+// wkg_scheme.cpp: serves the embedded page files on the page origin.
+void register_page_scheme(WebKitWebContext* web_context, const ApplicationContext& context);
+// wkg_web_view.cpp: the web view with its scripts, bridge and navigation policy.
+WebKitWebView* create_web_view(Shell& shell);
+// wkg_bridge.cpp: the host side of `hostBridge`.
+void connect_bridge(Shell& shell, WebKitUserContentManager* content);
+// wkg_automation.cpp: hands the window's own web view to a WebDriver session.
+void allow_automation(Shell& shell, WebKitWebContext* web_context);
+
+}  // namespace jex_studio::shell::gtk

@@ -1,0 +1,66 @@
+// The one window: title, icon, sizes, menu bar above the page.
+
+#include "gtk/gtk_shell.h"
+
+namespace jex_studio::shell::gtk {
+
+namespace {
+
+constexpr int kIconChannels = 4;
+
+GdkPixbuf* icon_pixbuf(const WindowIcon& icon) {
+    GBytes* pixels = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
+                                                  icon.height, icon.width * kIconChannels);
+    g_bytes_unref(pixels);
+    return pixbuf;
+}
+
+void window_destroy_cb(GtkWidget*, gpointer data) {
+    static_cast<Shell*>(data)->window = nullptr;
+}
+
+gboolean window_state_cb(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+    static_cast<Shell*>(data)->fullscreen =
+        (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+    return FALSE;
+}
+
+}  // namespace
+
+GtkWindow* create_main_window(Shell& shell, GtkWidget* content) {
+    const WindowSettings& settings = shell.context.window;
+    GtkWindow* window = GTK_WINDOW(gtk_application_window_new(shell.app));
+    gtk_window_set_title(window, settings.title.c_str());
+    gtk_window_set_resizable(window, settings.resizable);
+    gtk_widget_set_name(GTK_WIDGET(window), settings.label.c_str());
+
+    GdkPixbuf* icon = icon_pixbuf(shell.context.icon);
+    gtk_window_set_icon(window, icon);
+    g_object_unref(icon);
+
+    // Our own menu bar rather than the window's built-in one, so its height is known before the
+    // window is shown and the page area gets exactly the configured size.
+    gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), FALSE);
+    GtkWidget* menu_bar = create_menu_bar(shell, window);
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_box_pack_start(GTK_BOX(box), menu_bar, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), content, TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(window), box);
+
+    // The page area may not shrink below the minimum; the window grows by the menu bar, which
+    // has a height only once its items are shown.
+    gtk_widget_set_size_request(content, settings.min_width, settings.min_height);
+    gtk_widget_show_all(box);
+    int menu_height = 0;
+    gtk_widget_get_preferred_height(menu_bar, nullptr, &menu_height);
+    gtk_window_set_default_size(window, settings.width, settings.height + menu_height);
+
+    g_signal_connect(window, "destroy", G_CALLBACK(window_destroy_cb), &shell);
+    g_signal_connect(window, "window-state-event", G_CALLBACK(window_state_cb), &shell);
+    if (settings.visible_and_focused)
+        gtk_window_present(window);
+    return window;
+}
+
+}  // namespace jex_studio::shell::gtk

@@ -1,0 +1,18 @@
+// The web context: one per process, set up before the first web view exists.
+
+#include "gtk/gtk_shell.h"
+#include "shell/page_origin.h"
+
+namespace jex_studio::shell::gtk {
+
+WebKitWebContext* create_web_context(Shell& shell) {
+    WebKitWebContext* web_context = webkit_web_context_new();
+    // Off by default in this WebKit API; it can only be switched on before a web process starts.
+    webkit_web_context_set_sandbox_enabled(web_context, TRUE);
+    register_page_scheme(web_context, shell.context);
+    if (shell.options.automation)
+        allow_automation(shell, web_context);
+    return web_context;
+}
+
+}  // namespace jex_studio::shell::gtk

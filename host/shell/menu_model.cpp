@@ -1,0 +1,25 @@
+#include "shell/menu_model.h"
+
+namespace jex_studio::shell {
+
+std::vector<Menu> default_menu_bar(std::string_view product_name) {
+    const std::string name(product_name);
+    using A = MenuAction;
+    return {
+        {name, {{{"About " + name, A::About, ""}}, {{"Quit " + name, A::Quit, "<Primary>q"}}}},
+        {"File", {{{"Close Window", A::CloseWindow, "<Primary>w"}}}},
+        {"Edit",
+         {{{"Undo", A::Undo, ""}, {"Redo", A::Redo, ""}},
+          {{"Cut", A::Cut, ""},
+           {"Copy", A::Copy, ""},
+           {"Paste", A::Paste, ""},
+           {"Select All", A::SelectAll, ""}}}},
+        {"View", {{{"Toggle Full Screen", A::ToggleFullScreen, "F11"}}}},
+        {"Window",
+         {{{"Minimize", A::Minimize, ""}, {"Maximize", A::Maximize, ""}},
+          {{"Close Window", A::CloseWindow, ""}}}},
+        {"Help", {}},
+    };
+}
+
+}  // namespace jex_studio::shell

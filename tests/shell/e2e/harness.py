@@ -1,0 +1,232 @@
+"""Runs the real studio under a private Xvfb display and drives it through WebKitWebDriver.
+
+The studio is started by WebKitWebDriver through a small wrapper script that records its pid
+and exit status, so tests can check how the process ended and what it left behind.
+"""
+
+import contextlib
+import json
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import tempfile
+import time
+import urllib.error
+import urllib.request
+
+STUDIO = os.environ.get("JEX_STUDIO", "")
+
+
+def wait_for(predicate, timeout, interval=0.05):
+    """Polls until predicate() is truthy; returns its last value."""
+    deadline = time.monotonic() + timeout
+    value = predicate()
+    while not value and time.monotonic() < deadline:
+        time.sleep(interval)
+        value = predicate()
+    return value
+
+
+def base_env(workdir):
+    """A clean environment for the studio: no session bus (GTK would start dbus-launch,
+    whose helpers outlive the program) and a private home for the browsing data."""
+    env = dict(os.environ)
+    env["DBUS_SESSION_BUS_ADDRESS"] = "disabled:"
+    env["NO_AT_BRIDGE"] = "1"
+    env["HOME"] = workdir
+    env["XDG_DATA_HOME"] = os.path.join(workdir, ".local", "share")
+    env["XDG_CACHE_HOME"] = os.path.join(workdir, ".cache")
+    env["XDG_CONFIG_HOME"] = os.path.join(workdir, ".config")
+    env.pop("WAYLAND_DISPLAY", None)
+    return env
+
+
+class Display:
+    """Xvfb on the first free display number."""
+
+    def __enter__(self):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1000x24",
+             "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.name = ":" + number
+        return self
+
+    def __exit__(self, *exc):
+        self.process.terminate()
+        self.process.wait(timeout=10)
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def processes():
+    """pid -> (parent pid, state) for every process on the machine."""
+    table = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        table[int(entry)] = (int(fields[1]), fields[0])
+    return table
+
+
+def descendants(root):
+    table = processes()
+    found, frontier = set(), {root}
+    while frontier:
+        children = {pid for pid, (parent, _) in table.items() if parent in frontier}
+        frontier = children - found
+        found |= children
+    return found
+
+
+def alive(pids):
+    """The pids that still run (a zombie has ended; it only waits to be reaped)."""
+    table = processes()
+    return {pid for pid in pids if pid in table and table[pid][1] != "Z"}
+
+
+class WebDriverError(Exception):
+    pass
+
+
+class Studio:
+    """One studio process under WebDriver: start it, talk to its page, close it."""
+
+    def __init__(self, display, studio=None, workdir=None, path_prepend=None):
+        self.display = display
+        self.studio = studio or STUDIO
+        self.tmp = tempfile.mkdtemp(prefix="jex-shell-test-")
+        self.workdir = workdir or self.tmp
+        self.path_prepend = path_prepend
+        self.session = None
+
+    # -- process ---------------------------------------------------------------------------
+    def __enter__(self):
+        env = base_env(self.tmp)
+        env["DISPLAY"] = self.display.name
+        if self.path_prepend:
+            env["PATH"] = self.path_prepend + os.pathsep + env["PATH"]
+        self.pid_file = os.path.join(self.tmp, "pid")
+        self.status_file = os.path.join(self.tmp, "status")
+        wrapper = os.path.join(self.tmp, "studio.sh")
+        with open(wrapper, "w") as out:
+            out.write(f"""#!/bin/sh
+cd '{self.workdir}' || exit 99
+date +%s%N > '{self.tmp}/started'
+'{self.studio}' "$@" &
+child=$!
+echo $child > '{self.pid_file}'
+trap 'kill -TERM $child 2>/dev/null' TERM INT HUP
+while :; do wait $child; status=$?; kill -0 $child 2>/dev/null || break; done
+echo $status > '{self.status_file}'
+""")
+        os.chmod(wrapper, 0o755)
+        self.port = free_port()
+        self.driver = subprocess.Popen(["WebKitWebDriver", f"--port={self.port}"], env=env,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for(self._driver_ready, 10)
+        capabilities = {"webkitgtk:browserOptions": {"binary": wrapper, "args": ["--automation"]}}
+        answer = self._request("POST", "/session",
+                               {"capabilities": {"alwaysMatch": capabilities}}, timeout=60)
+        self.session = answer["sessionId"]
+        self.pid = int(wait_for(lambda: self._read(self.pid_file), 10))
+        wait_for(lambda: self.execute("return document.readyState") == "complete", 20)
+        return self
+
+    def __exit__(self, *exc):
+        if self.status() is None:
+            with contextlib.suppress(Exception):
+                self._request("DELETE", f"/session/{self.session}", timeout=10)
+            if not wait_for(lambda: self.status() is not None, 5):
+                with contextlib.suppress(ProcessLookupError):
+                    os.kill(self.pid, signal.SIGTERM)
+                wait_for(lambda: self.status() is not None, 10)
+        self.driver.terminate()
+        self.driver.wait(timeout=10)
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def started_ns(self):
+        """When the wrapper started the studio, in nanoseconds since the epoch."""
+        return int(self._read(os.path.join(self.tmp, "started")))
+
+    def status(self):
+        """The studio's exit status, or None while it runs."""
+        text = self._read(self.status_file)
+        return int(text) if text else None
+
+    def wait_exit(self, timeout):
+        wait_for(lambda: self.status() is not None, timeout)
+        return self.status()
+
+    @staticmethod
+    def _read(path):
+        with contextlib.suppress(OSError), open(path) as source:
+            return source.read().strip() or None
+        return None
+
+    # -- WebDriver ---------------------------------------------------------------------------
+    def _driver_ready(self):
+        with contextlib.suppress(OSError):
+            return self._request("GET", "/status", timeout=1) is not None
+        return False
+
+    def _request(self, method, path, body=None, timeout=30):
+        data = json.dumps(body).encode() if body is not None else None
+        request = urllib.request.Request(f"http://127.0.0.1:{self.port}{path}", data=data,
+                                         method=method,
+                                         headers={"Content-Type": "application/json"})
+        try:
+            with urllib.request.urlopen(request, timeout=timeout) as response:
+                return json.loads(response.read())["value"]
+        except urllib.error.HTTPError as error:
+            raise WebDriverError(error.read().decode(errors="replace")) from None
+
+    def command(self, method, path, body=None, timeout=30):
+        return self._request(method, f"/session/{self.session}{path}", body, timeout)
+
+    def execute(self, script, *args):
+        return self.command("POST", "/execute/sync", {"script": script, "args": list(args)})
+
+    def execute_async(self, script, *args, timeout=30):
+        """Runs `script` with `done` bound to the completion callback."""
+        wrapped = "const done = arguments[arguments.length - 1];\n" + script
+        return self.command("POST", "/execute/async", {"script": wrapped, "args": list(args)},
+                            timeout=timeout)
+
+    def invoke(self, command, *args):
+        """Calls hostBridge.invoke and reports how the promise settled: [state, typeof, value]."""
+        return self.execute_async(
+            "hostBridge.invoke(...arguments[0]).then("
+            "  (value) => done(['resolved', typeof value, value]),"
+            "  (error) => done(['rejected', typeof error, error]));",
+            [command, *args])
+
+    def close_window(self):
+        self.command("DELETE", "/window")
+
+
+def fake_program(folder, name, script):
+    """Writes an executable shell script `name` into `folder`."""
+    os.makedirs(folder, exist_ok=True)
+    path = os.path.join(folder, name)
+    with open(path, "w") as out:
+        out.write("#!/bin/sh\n" + script)
+    os.chmod(path, 0o755)
+    return path

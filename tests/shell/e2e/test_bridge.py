@@ -1,0 +1,102 @@
+"""Page calls through hostBridge: permission check, dispatch, answers and their order."""
+
+import os
+import unittest
+
+from harness import Display, Studio, fake_program
+
+# Stands in for the Python interpreter: the orchestrator call prints a text that a careless
+# bridge would cut or mangle (a NUL, non-ASCII, line feeds); the encoder call echoes its
+# arguments and the scratch file. A file "delay" in the working directory slows it down.
+FAKE_PYTHON = r"""
+[ -f delay ] && sleep "$(cat delay)"
+if [ "$2" = status ]; then printf 'nodes: 3\nnul:\000:end \342\234\223\n'; exit 0; fi
+printf '%s|' "$@"; cat "$3"
+"""
+
+
+class BridgeTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.display = Display().__enter__()
+        studio = Studio(cls.display)
+        cls.bin = os.path.join(studio.tmp, "bin")
+        fake_program(cls.bin, "python3", FAKE_PYTHON)
+        studio.path_prepend = cls.bin
+        cls.studio = studio.__enter__()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.studio.__exit__(None, None, None)
+        cls.display.__exit__(None, None, None)
+
+    def test_answers(self):
+        # (command and arguments, how the promise settles, its value)
+        cases = [
+            (["get_jex_version"], "resolved", "3.0.0"),
+            (["get_jex_version", {"unused": 1}], "resolved", "3.0.0"),
+            (["get_cluster_status"], "resolved", "nodes: 3\nnul:\0:end \u2713\n"),
+            (["Get_jex_version"], "rejected", "Command Get_jex_version not found"),
+            (["GET_JEX_VERSION"], "rejected", "Command GET_JEX_VERSION not found"),
+            (["no_such_command", {}], "rejected", "Command no_such_command not found"),
+            (["shell.event_listen", {"event": "x"}], "rejected",
+             "Command shell.event_listen not allowed by ACL"),
+            (["shell.window_close"], "rejected", "Command shell.window_close not allowed by ACL"),
+        ]
+        for call, state, value in cases:
+            with self.subTest(call=call):
+                self.assertEqual(self.studio.invoke(*call), [state, "string", value])
+
+    def test_arguments_reach_the_command(self):
+        scratch_echo = self.studio.invoke("transpile_code", {"input": "int x;", "extra": [1]})
+        self.assertEqual(scratch_echo[:2], ["resolved", "string"])
+        location, verb, _scratch, flag, source = scratch_echo[2].split("|")
+        self.assertEqual((location, verb, flag, source), ("Desktop/JEX/jex", "encode", "--json",
+                                                          "int x;"))
+
+    def test_argument_errors_are_rejections_with_a_string(self):
+        # A missing object, an object without the key and a byte buffer all reach the command,
+        # which names what it got.
+        cases = [
+            ("hostBridge.invoke('transpile_code')", "missing required key input"),
+            ("hostBridge.invoke('transpile_code', {input: 5})", "invalid type: integer `5`"),
+            ("hostBridge.invoke('transpile_code', new Uint8Array([1, 2, 3]))",
+             "the IPC call used a bytes payload"),
+            ("hostBridge.invoke('transpile_code', new Uint8Array([1, 2, 3]).buffer)",
+             "the IPC call used a bytes payload"),
+        ]
+        for expression, reason in cases:
+            with self.subTest(expression=expression):
+                state, kind, text = self.studio.execute_async(
+                    expression + ".then((v) => done(['resolved', typeof v, v]),"
+                                 " (e) => done(['rejected', typeof e, e]));")
+                self.assertEqual((state, kind), ("rejected", "string"))
+                self.assertIn(reason, text)
+
+    def test_arguments_that_are_not_json_are_rejected_as_strings(self):
+        state, kind, _ = self.studio.execute_async(
+            "const cyclic = {}; cyclic.self = cyclic;"
+            "hostBridge.invoke('get_jex_version', cyclic).then("
+            "  (v) => done(['resolved', typeof v, v]), (e) => done(['rejected', typeof e, e]));")
+        self.assertEqual((state, kind), ("rejected", "string"))
+
+    def test_calls_are_answered_one_at_a_time_in_order(self):
+        with open(os.path.join(self.studio.workdir, "delay"), "w") as delay:
+            delay.write("0.5")
+        try:
+            order = self.studio.execute_async("""
+                const settled = [];
+                const note = (name) => () => settled.push(name);
+                Promise.all([
+                    hostBridge.invoke('get_cluster_status').then(note('slow'), note('slow')),
+                    hostBridge.invoke('get_jex_version').then(note('version'), note('version')),
+                    hostBridge.invoke('nope').then(note('unknown'), note('unknown')),
+                ]).then(() => done(settled));
+            """)
+        finally:
+            os.remove(os.path.join(self.studio.workdir, "delay"))
+        self.assertEqual(order, ["slow", "version", "unknown"])
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,89 @@
+#include "shell/bridge_protocol.h"
+
+#include <gtest/gtest.h>
+
+namespace jex_studio::shell {
+namespace {
+
+using nlohmann::json;
+using Bytes = std::vector<std::uint8_t>;
+
+TEST(ReadBridgeCall, ReadsTheCommandAndItsArguments) {
+    struct Case {
+        const char* message;
+        const char* command;
+        CommandArgs args;
+    };
+    const Case cases[] = {
+        {R"({"id":1,"command":"get_jex_version","args":{}})", "get_jex_version", json::object()},
+        {R"({"command":"transpile_code","args":{"input":"a\u0000b"}})", "transpile_code",
+         json{{"input", std::string("a\0b", 3)}}},
+        {R"({"command":"x"})", "x", json::object()},
+        {R"({"command":"x","args":null})", "x", json(nullptr)},
+        {R"({"command":"x","args":[1,"two"]})", "x", json::array({1, "two"})},
+        {R"({"command":"x","bytes":[0,1,255]})", "x", Bytes{0, 1, 255}},
+        {R"({"command":"x","bytes":[]})", "x", Bytes{}},
+        {R"({"command":"Get_Jex_Version"})", "Get_Jex_Version", json::object()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const auto read = read_bridge_call(c.message);
+        ASSERT_TRUE(std::holds_alternative<BridgeCall>(read));
+        EXPECT_EQ(std::get<BridgeCall>(read).command, c.command);
+        EXPECT_EQ(std::get<BridgeCall>(read).args, c.args);
+    }
+}
+
+TEST(ReadBridgeCall, RefusesMalformedMessages) {
+    const char* cases[] = {
+        "",
+        "not json",
+        "[]",
+        R"("get_jex_version")",
+        R"({"args":{}})",
+        R"({"command":5})",
+        R"({"command":"x","bytes":"AAE="})",
+        R"({"command":"x","bytes":[256]})",
+        R"({"command":"x","bytes":[-1]})",
+        R"({"command":"x","bytes":[1.5]})",
+        R"({"command":"x","args":{})",
+    };
+    for (const char* message : cases) {
+        SCOPED_TRACE(message);
+        EXPECT_TRUE(std::holds_alternative<std::string>(read_bridge_call(message)));
+    }
+}
+
+TEST(WriteBridgeAnswer, CarriesEveryTextExactly) {
+    const Outcome cases[] = {
+        Outcome::success("3.0.0"),
+        Outcome::success("line\n\ttab \"quoted\" \\ \xE2\x9C\x93\n"),
+        Outcome::success(std::string("nul:\0:end", 9)),
+        Outcome::error("Command nope not found"),
+        Outcome::error(""),
+    };
+    for (const auto& outcome : cases) {
+        SCOPED_TRACE(outcome.text);
+        const json answer = json::parse(write_bridge_answer(outcome));
+        EXPECT_EQ(answer.at("ok").get<bool>(), outcome.ok);
+        EXPECT_EQ(answer.at("text").get<std::string>(), outcome.text);
+    }
+}
+
+TEST(WriteBridgeAnswer, ReplacesBytesThatAreNoUtf8) {
+    const json answer =
+        json::parse(write_bridge_answer(Outcome::success("a\xFF"
+                                                         "b")));
+    EXPECT_EQ(answer.at("text").get<std::string>(),
+              "a\xEF\xBF\xBD"
+              "b");
+}
+
+TEST(BridgeScripts, UseTheHandlerNameTheHostRegisters) {
+    const std::string relay(relay_bridge_script());
+    EXPECT_NE(relay.find("messageHandlers." + std::string(kBridgeHandlerName)), std::string::npos);
+    EXPECT_NE(std::string(page_bridge_script()).find("'hostBridge'"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace jex_studio::shell
