@@ -109,8 +109,9 @@ class WebDriverError(Exception):
 class Studio:
     """One studio process under WebDriver: start it, talk to its page, close it."""
 
-    def __init__(self, display, studio=None, workdir=None, path_prepend=None):
+    def __init__(self, display, studio=None, workdir=None, path_prepend=None, env=None):
         self.display = display
+        self.extra_env = env or {}
         self.studio = studio or STUDIO
         self.tmp = tempfile.mkdtemp(prefix="jex-shell-test-")
         self.workdir = workdir or self.tmp
@@ -123,6 +124,7 @@ class Studio:
         env["DISPLAY"] = self.display.name
         if self.path_prepend:
             env["PATH"] = self.path_prepend + os.pathsep + env["PATH"]
+        env.update(self.extra_env)
         self.pid_file = os.path.join(self.tmp, "pid")
         self.status_file = os.path.join(self.tmp, "status")
         wrapper = os.path.join(self.tmp, "studio.sh")
@@ -217,6 +219,26 @@ echo $status > '{self.status_file}'
             "  (value) => done(['resolved', typeof value, value]),"
             "  (error) => done(['rejected', typeof error, error]));",
             [command, *args])
+
+    def element(self, selector):
+        found = self.command("POST", "/element", {"using": "css selector", "value": selector})
+        return next(iter(found.values()))
+
+    def click(self, selector):
+        """A real click on the element, through the window's input."""
+        self.command("POST", f"/element/{self.element(selector)}/click", {})
+
+    def type_into(self, selector, text):
+        """Types `text` as keys; line feeds become presses of Enter."""
+        element = self.element(selector)
+        self.command("POST", f"/element/{element}/clear", {})
+        self.command("POST", f"/element/{element}/value", {"text": text.replace("\n", "\ue007")})
+
+    def log_lines(self):
+        """The output log as [text, class] pairs, without each line's closing line feed."""
+        return self.execute("return [...document.querySelectorAll('#output-content > *')]"
+                            ".map((line) => [line.textContent.replace(/\\n$/, ''),"
+                            " line.className]);")
 
     def close_window(self):
         self.command("DELETE", "/window")
