@@ -30,15 +30,20 @@ BENCHMARK_CAPTURE(serve, index_html, "/");
 BENCHMARK_CAPTURE(serve, styles_css, "/styles.css?v=1");
 BENCHMARK_CAPTURE(serve, fallback, "/no/such/page");
 
-// A workspace whose encoder does nothing, so that only the host's work differs between the two.
+// A workspace whose "python3" does nothing at all (it is /bin/true), so that the child costs as
+// little as possible and the host's own work stands out. Both arms run the same program.
 struct NoopEncoder {
     NoopEncoder() {
         namespace fs = std::filesystem;
         root = fs::temp_directory_path() / ("jex-bench-" + std::to_string(::getpid()));
         fs::create_directories(root / "Desktop/JEX");
+        fs::create_directories(root / "bin");
         std::ofstream(root / "Desktop/JEX/jex") << "pass\n";
+        fs::create_symlink("/bin/true", root / "bin/python3");
         fs::current_path(root);
         ::setenv("TMPDIR", root.c_str(), 1);
+        const char* path = std::getenv("PATH");
+        ::setenv("PATH", ((root / "bin").string() + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
         states.manage(std::make_shared<JexState>());
     }
     ~NoopEncoder() { std::filesystem::remove_all(root); }
@@ -70,8 +75,10 @@ void transpile_via_host(benchmark::State& state) {
     }
 }
 
-BENCHMARK(python_direct)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
-BENCHMARK(transpile_via_host)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(python_direct)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(9)
+    ->ReportAggregatesOnly();
+BENCHMARK(transpile_via_host)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(9)
+    ->ReportAggregatesOnly();
 
 }  // namespace
 

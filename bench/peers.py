@@ -200,7 +200,8 @@ def main():
                     "--disable-component-update", "--disable-sync", "--password-store=basic",
                     "--window-size=1400,900"]
 
-        programs = {"studio": (lambda: [args.studio], studio_env, studio_ready)}
+        studio = str(Path(args.studio).resolve())
+        programs = {"studio": (lambda: [studio], studio_env, studio_ready)}
         if MINIBROWSER.exists():
             programs["minibrowser"] = (lambda: [str(MINIBROWSER), server.url], env, page_ready)
         if CHROMIUM:

@@ -1,0 +1,75 @@
+#!/usr/bin/env python3
+"""Bridge round trip: 1000 sequential get_jex_version calls from the page of the real studio.
+
+WebKit coarsens the page clock (performance.now()) to whole milliseconds, so single calls cannot
+be timed finer than that. The page therefore also times the calls in runs of ten, which gives
+the per-call figure to a tenth of a millisecond; percentiles are reported for both. The mean
+over all calls is exact.
+
+Usage: round_trip.py STUDIO [--json OUT]
+"""
+
+import argparse
+import json
+import os
+import statistics
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "shell", "e2e"))
+
+from harness import Display, Studio  # noqa: E402
+
+SCRIPT = """
+(async () => {
+    const single = [], grouped = [];
+    const total0 = performance.now();
+    for (let group = 0; group < 100; group++) {
+        const start = performance.now();
+        for (let i = 0; i < 10; i++) {
+            const t = performance.now();
+            await hostBridge.invoke('get_jex_version');
+            single.push(performance.now() - t);
+        }
+        grouped.push((performance.now() - start) / 10);
+    }
+    return {single, grouped, total: performance.now() - total0};
+})().then(done, (error) => done(String(error)));
+"""
+
+
+def percentile(values, fraction):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(fraction * len(ordered)))]
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("studio")
+    parser.add_argument("--json")
+    args = parser.parse_args()
+    with Display() as display, Studio(display, studio=os.path.abspath(args.studio)) as studio:
+        time.sleep(2)  # let the start-up calls of the page finish
+        studio.execute_async(SCRIPT, timeout=120)  # warm-up round, not counted
+        result = studio.execute_async(SCRIPT, timeout=120)
+    if isinstance(result, str):
+        sys.exit(f"round trip failed: {result}")
+    summary = {
+        "calls": len(result["single"]),
+        "mean_ms": result["total"] / len(result["single"]),
+        "p50_ms_1ms_clock": percentile(result["single"], 0.50),
+        "p99_ms_1ms_clock": percentile(result["single"], 0.99),
+        "p50_ms_runs_of_10": percentile(result["grouped"], 0.50),
+        "p99_ms_runs_of_10": percentile(result["grouped"], 0.99),
+        "max_ms": max(result["single"]),
+    }
+    text = json.dumps(summary, indent=2)
+    if args.json:
+        with open(args.json, "w") as out:
+            out.write(text)
+    print(text)
+
+
+if __name__ == "__main__":
+    main()
