@@ -25,11 +25,18 @@ bool read_file(const std::string& path, std::string& out) {
     return !in.bad();
 }
 
+// The smallest window that holds the whole file: the decoder then needs no larger buffer.
+int window_bits(std::size_t size) {
+    int bits = BROTLI_MIN_WINDOW_BITS;
+    while (bits < BROTLI_MAX_WINDOW_BITS && (std::size_t{1} << bits) - 16 < size) ++bits;
+    return bits;
+}
+
 std::string compress(const std::string& data) {
     std::size_t size = BrotliEncoderMaxCompressedSize(data.size());
     if (size == 0) size = data.size() + 1024;
     std::string out(size, '\0');
-    if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT,
+    if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, window_bits(data.size()), BROTLI_MODE_TEXT,
                                data.size(), reinterpret_cast<const uint8_t*>(data.data()), &size,
                                reinterpret_cast<uint8_t*>(out.data())))
         return {};
@@ -96,7 +103,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         files << "        {\"" << key << "\", std::string_view(" << byte_literal(packed) << ", "
-              << packed.size() << ")},\n";
+              << packed.size() << "), " << data.size() << "},\n";
         if (key.size() > 3 && key.compare(key.size() - 3, 3, ".js") == 0)
             hashes << "        \"" << script_hash(data) << "\",\n";
     }

@@ -1,6 +1,5 @@
 #include "page_files.h"
 
-#include <array>
 #include <brotli/decode.h>
 
 #include "app_config.h"
@@ -73,23 +72,14 @@ void add_hashes(std::vector<std::string>& directive, const std::vector<std::stri
 std::optional<std::string> get_page_file(const PageAssets& assets, std::string_view key) {
     for (const auto& file : assets.files) {
         if (file.key != key) continue;
-        // The stored size bounds nothing about the output, so decode in a streaming loop.
-        BrotliDecoderState* state = BrotliDecoderCreateInstance(nullptr, nullptr, nullptr);
-        if (state == nullptr) return std::nullopt;
-        std::string out;
-        std::array<std::uint8_t, 16384> chunk{};
-        std::size_t available_in = file.compressed.size();
-        const auto* next_in = reinterpret_cast<const std::uint8_t*>(file.compressed.data());
-        BrotliDecoderResult result = BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT;
-        while (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) {
-            std::size_t available_out = chunk.size();
-            std::uint8_t* next_out = chunk.data();
-            result = BrotliDecoderDecompressStream(state, &available_in, &next_in, &available_out,
-                                                   &next_out, nullptr);
-            out.append(reinterpret_cast<const char*>(chunk.data()), chunk.size() - available_out);
-        }
-        BrotliDecoderDestroyInstance(state);
-        if (result != BROTLI_DECODER_RESULT_SUCCESS || available_in != 0) return std::nullopt;
+        // One-shot decoding into a buffer of the known size: no ring buffer, no regrowing. A
+        // stream that does not end exactly there is corrupt.
+        std::string out(file.size, '\0');
+        std::size_t decoded = out.size();
+        const auto result = BrotliDecoderDecompress(
+            file.compressed.size(), reinterpret_cast<const std::uint8_t*>(file.compressed.data()),
+            &decoded, reinterpret_cast<std::uint8_t*>(out.data()));
+        if (result != BROTLI_DECODER_RESULT_SUCCESS || decoded != file.size) return std::nullopt;
         return out;
     }
     return std::nullopt;

@@ -7,10 +7,12 @@
 
 namespace jex_studio {
 
-// One page file as the build embedded it: Brotli-compressed bytes under a key such as "/main.js".
+// One page file as the build embedded it: Brotli-compressed bytes under a key such as "/main.js",
+// and the size they decompress to.
 struct PageFile {
     std::string_view key;
     std::string_view compressed;
+    std::size_t size = 0;
 };
 
 // The page files and script hashes generated at build time from src/.

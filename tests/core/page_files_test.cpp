@@ -3,6 +3,8 @@
 #include <brotli/encode.h>
 #include <glib.h>
 
+#include <deque>
+
 #include "app_config.h"
 #include "page_files.h"
 
@@ -23,16 +25,23 @@ std::string brotli(std::string_view data) {
 class ServeTest : public ::testing::Test {
 protected:
     ServeTest() {
-        assets.files = {{"/index.html", index}, {"/main.js", script}, {"/styles.css", style},
-                        {"/docs/index.html", docs}, {"/broken.js", "not brotli at all"},
-                        {"/broken.js.html", broken_fallback}};
+        add("/index.html", "<!doctype html><p>index</p>");
+        add("/main.js", "console.log('main');");
+        add("/styles.css", "body { color: red; }");
+        add("/docs/index.html", "<p>docs</p>");
+        assets.files.push_back({"/broken.js", "not brotli at all", 17});
+        // Decompresses, but not to the size the table records: as corrupt as the above.
+        stored.push_back(brotli("five!"));
+        assets.files.push_back({"/truncated.js", stored.back(), 4});
+        add("/broken.js.html", "<p>fallback</p>");
+        add("/truncated.js.html", "<p>fallback 2</p>");
         assets.global_script_hashes = {"'sha256-AAAA'"};
     }
-    std::string index = brotli("<!doctype html><p>index</p>");
-    std::string script = brotli("console.log('main');");
-    std::string style = brotli("body { color: red; }");
-    std::string docs = brotli("<p>docs</p>");
-    std::string broken_fallback = brotli("<p>fallback</p>");
+    void add(std::string_view key, std::string_view text) {
+        stored.push_back(brotli(text));
+        assets.files.push_back({key, stored.back(), text.size()});
+    }
+    std::deque<std::string> stored;  // keeps the compressed bytes where the table points
     PageAssets assets;
 };
 
@@ -68,7 +77,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ServeCase{"percent_escaped_slash", "%2Fstyles.css", "/styles.css"},
                       ServeCase{"undecodable_falls_back", "/%FF%FE", "/index.html"},
                       ServeCase{"corrupt_data_moves_to_next_candidate", "/broken.js",
-                                "/broken.js.html"}),
+                                "/broken.js.html"},
+                      ServeCase{"wrong_size_moves_to_next_candidate", "/truncated.js",
+                                "/truncated.js.html"}),
     [](const auto& test) { return test.param.name; });
 
 TEST_F(ServeTest, ServesContentTypesAndThePolicyOnlyWithDocuments) {
@@ -93,7 +104,7 @@ TEST_F(ServeTest, ServesContentTypesAndThePolicyOnlyWithDocuments) {
 }
 
 TEST_F(ServeTest, FailsWhenNothingAndNoIndexExists) {
-    assets.files = {{"/main.js", script}};
+    assets.files.erase(assets.files.begin());  // no index.html
     EXPECT_FALSE(serve_page_request(assets, "/missing"));
     EXPECT_FALSE(get_page_file(assets, "/missing"));
 }
