@@ -11,7 +11,8 @@ which have no host, a beacon script placed after the page script requests /__rea
 server that serves the files.
 
 Memory is the proportional set size (PSS) summed over every process of the program (UI, web and
-network processes), read from /proc/PID/smaps_rollup after the page has been idle for a while.
+network processes), read from /proc/PID/smaps_rollup after the page has been idle for a while,
+with every program's window at the studio's size.
 
 Usage: peers.py --studio PATH [--runs N] [--json OUT]
 """
@@ -140,7 +141,17 @@ def stop(proc):
         proc.wait()
 
 
-def measure(argv, env, cwd, wait_ready):
+def resize_windows(pid, env):
+    """Gives the program's windows the studio's outer size (1400 x 925), so that every program
+    renders the same area: MiniBrowser has no size option and opens smaller."""
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid), ""],
+                           env=env, capture_output=True, text=True).stdout.split()
+    for window in found:
+        subprocess.run(["xdotool", "windowsize", window, "1400", "925"], env=env,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def measure(argv, env, cwd, wait_ready, resize=False):
     started = time.monotonic()
     proc = subprocess.Popen(argv, env=env, cwd=cwd, stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL, start_new_session=True)
@@ -148,6 +159,8 @@ def measure(argv, env, cwd, wait_ready):
         ready_at = wait_ready()
         if ready_at is None:
             raise RuntimeError(f"{argv[0]} did not get ready within {TIMEOUT}s")
+        if resize:
+            resize_windows(proc.pid, env)
         time.sleep(IDLE_SECONDS)
         return ready_at - started, pss_kib(descendants(proc.pid))
     finally:
@@ -201,18 +214,24 @@ def main():
                     "--window-size=1400,900"]
 
         studio = str(Path(args.studio).resolve())
-        programs = {"studio": (lambda: [studio], studio_env, studio_ready)}
+        # name: (argv, environment, readiness, resize after ready)
+        programs = {"studio": (lambda: [studio], studio_env, studio_ready, False)}
         if MINIBROWSER.exists():
-            programs["minibrowser"] = (lambda: [str(MINIBROWSER), server.url], env, page_ready)
+            # The studio runs its web process sandboxed; the bare browser is measured both as it
+            # comes and with the same sandbox.
+            programs["minibrowser"] = (lambda: [str(MINIBROWSER), server.url], env, page_ready,
+                                       True)
+            programs["minibrowser_sandboxed"] = (
+                lambda: [str(MINIBROWSER), "--enable-sandbox", server.url], env, page_ready, True)
         if CHROMIUM:
-            programs["chromium"] = (chromium_argv, env, page_ready)
+            programs["chromium"] = (chromium_argv, env, page_ready, False)
 
         samples = {name: {"ready_ms": [], "pss_kib": []} for name in programs}
         # One warm-up round that is not counted: the first start after boot is much slower.
         for round_number in range(args.runs + 1):
-            for name, (argv, program_env, ready) in programs.items():
+            for name, (argv, program_env, ready, resize) in programs.items():
                 server.ready.clear()
-                seconds, pss = measure(argv(), program_env, work, ready)
+                seconds, pss = measure(argv(), program_env, work, ready, resize)
                 if round_number > 0:
                     samples[name]["ready_ms"].append(seconds * 1000)
                     samples[name]["pss_kib"].append(pss)
