@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs one fuzzer for SECONDS from a seed corpus that it only reads. Usage: FUZZER SEEDS SECONDS
 set -euo pipefail
-fuzzer="$1" seeds="$2" seconds="$3"
+fuzzer="$(realpath "$1")" seeds="$(realpath "$2")" seconds="$3"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/corpus"

@@ -13,6 +13,7 @@ import socket
 import subprocess
 import tempfile
 import time
+import unittest
 import urllib.error
 import urllib.request
 
@@ -252,3 +253,26 @@ def fake_program(folder, name, script):
         out.write("#!/bin/sh\n" + script)
     os.chmod(path, 0o755)
     return path
+
+
+class StudioTestCase(unittest.TestCase):
+    """One display and one studio shared by the tests of a class. Override `make_studio` to
+    start the studio differently."""
+
+    @classmethod
+    def make_studio(cls, display):
+        return Studio(display)
+
+    @classmethod
+    def setUpClass(cls):
+        cls.display = Display().__enter__()
+        try:
+            cls.studio = cls.make_studio(cls.display).__enter__()
+        except BaseException:
+            cls.display.__exit__(None, None, None)
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.studio.__exit__(None, None, None)
+        cls.display.__exit__(None, None, None)

@@ -3,7 +3,7 @@
 import os
 import unittest
 
-from harness import Display, Studio, fake_program
+from harness import Studio, StudioTestCase, fake_program
 
 # Stands in for the Python interpreter: the orchestrator call prints a text that a careless
 # bridge would cut or mangle (a NUL, non-ASCII, line feeds); the encoder call echoes its
@@ -15,20 +15,14 @@ printf '%s|' "$@"; cat "$3"
 """
 
 
-class BridgeTest(unittest.TestCase):
+class BridgeTest(StudioTestCase):
     @classmethod
-    def setUpClass(cls):
-        cls.display = Display().__enter__()
-        studio = Studio(cls.display)
+    def make_studio(cls, display):
+        studio = Studio(display)
         cls.bin = os.path.join(studio.tmp, "bin")
         fake_program(cls.bin, "python3", FAKE_PYTHON)
         studio.path_prepend = cls.bin
-        cls.studio = studio.__enter__()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.studio.__exit__(None, None, None)
-        cls.display.__exit__(None, None, None)
+        return studio
 
     def test_answers(self):
         # (command and arguments, how the promise settles, its value)

@@ -6,7 +6,7 @@ import threading
 import time
 import unittest
 
-from harness import Display, Studio
+from harness import StudioTestCase
 
 
 class CountingServer(http.server.ThreadingHTTPServer):
@@ -29,19 +29,17 @@ class CountingServer(http.server.ThreadingHTTPServer):
         super().__init__(("127.0.0.1", 0), Handler)
 
 
-class NavigationTest(unittest.TestCase):
+class NavigationTest(StudioTestCase):
     @classmethod
     def setUpClass(cls):
         cls.server = CountingServer()
         threading.Thread(target=cls.server.serve_forever, daemon=True).start()
         cls.outside = f"http://127.0.0.1:{cls.server.server_address[1]}/"
-        cls.display = Display().__enter__()
-        cls.studio = Studio(cls.display).__enter__()
+        super().setUpClass()
 
     @classmethod
     def tearDownClass(cls):
-        cls.studio.__exit__(None, None, None)
-        cls.display.__exit__(None, None, None)
+        super().tearDownClass()
         cls.server.shutdown()
 
     def test_nothing_outside_the_page_origin_is_loaded(self):

@@ -4,7 +4,7 @@ import base64
 import hashlib
 import unittest
 
-from harness import Display, Studio
+from harness import StudioTestCase
 
 FETCH = """
 fetch(arguments[0]).then(async (response) => done({
@@ -16,17 +16,7 @@ fetch(arguments[0]).then(async (response) => done({
 """
 
 
-class PageFilesTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.display = Display().__enter__()
-        cls.studio = Studio(cls.display).__enter__()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.studio.__exit__(None, None, None)
-        cls.display.__exit__(None, None, None)
-
+class PageFilesTest(StudioTestCase):
     def fetch(self, path):
         answer = self.studio.execute_async(FETCH, path)
         self.assertNotIn("error", answer, path)

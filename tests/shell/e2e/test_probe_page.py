@@ -4,21 +4,15 @@ finds at the moment it starts."""
 import os
 import unittest
 
-from harness import Display, Studio, wait_for
+from harness import Studio, StudioTestCase, wait_for
 
 PROBE = os.environ.get("JEX_STUDIO_PROBE", "")
 
 
-class ProbePageTest(unittest.TestCase):
+class ProbePageTest(StudioTestCase):
     @classmethod
-    def setUpClass(cls):
-        cls.display = Display().__enter__()
-        cls.studio = Studio(cls.display, studio=PROBE).__enter__()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.studio.__exit__(None, None, None)
-        cls.display.__exit__(None, None, None)
+    def make_studio(cls, display):
+        return Studio(display, studio=PROBE)
 
     def probe(self):
         return self.studio.execute("return window.probe")

@@ -1,6 +1,5 @@
 """Start-up failures: no display, and arguments the studio does not take."""
 
-import os
 import subprocess
 import tempfile
 import unittest

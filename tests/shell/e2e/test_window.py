@@ -2,20 +2,10 @@
 
 import unittest
 
-from harness import Display, Studio
+from harness import StudioTestCase
 
 
-class WindowTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.display = Display().__enter__()
-        cls.studio = Studio(cls.display).__enter__()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.studio.__exit__(None, None, None)
-        cls.display.__exit__(None, None, None)
-
+class WindowTest(StudioTestCase):
     def page_area(self):
         return self.studio.execute("return [window.innerWidth, window.innerHeight]")
 

@@ -10,7 +10,7 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import Display, Studio, wait_for
+from harness import Studio, StudioTestCase, wait_for
 
 DEMO = os.path.join(os.path.dirname(__file__), "..", "..", "..", "demo")
 
@@ -33,10 +33,9 @@ def closed_port():
         return probe.getsockname()[1]  # nothing listens once the socket is closed
 
 
-class WorkspaceTest(unittest.TestCase):
+class WorkspaceTest(StudioTestCase):
     @classmethod
     def setUpClass(cls):
-        cls.display = Display().__enter__()
         cls.workspace = tempfile.mkdtemp(prefix="jex-workspace-")
         shutil.copytree(DEMO, cls.workspace, dirs_exist_ok=True)
         # Two nodes answer, seven do not.
@@ -52,18 +51,22 @@ class WorkspaceTest(unittest.TestCase):
         nodes = os.path.join(cls.workspace, "test-nodes.conf")
         with open(nodes, "w") as out:
             out.writelines(f"node-{i + 1} 127.0.0.1:{port}\n" for i, port in enumerate(ports))
+        cls.nodes = nodes
         cls.scratch_dir = os.path.join(cls.workspace, "scratch")
         os.mkdir(cls.scratch_dir)
-        cls.studio = Studio(cls.display, workdir=cls.workspace,
-                            env={"JEX_NODES_FILE": nodes, "TMPDIR": cls.scratch_dir}).__enter__()
+        super().setUpClass()
+
+    @classmethod
+    def make_studio(cls, display):
+        return Studio(display, workdir=cls.workspace,
+                      env={"JEX_NODES_FILE": cls.nodes, "TMPDIR": cls.scratch_dir})
 
     @classmethod
     def tearDownClass(cls):
-        cls.studio.__exit__(None, None, None)
+        super().tearDownClass()
         for listener in cls.listeners:
             listener.close()
         shutil.rmtree(cls.workspace, ignore_errors=True)
-        cls.display.__exit__(None, None, None)
 
     def text_of(self, element_id):
         return self.studio.execute(f"return document.getElementById('{element_id}').textContent")
