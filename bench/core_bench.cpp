@@ -3,11 +3,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <unistd.h>
 
 #include "child_process.h"
 #include "dispatcher.h"
@@ -43,7 +43,8 @@ struct NoopEncoder {
         fs::current_path(root);
         ::setenv("TMPDIR", root.c_str(), 1);
         const char* path = std::getenv("PATH");
-        ::setenv("PATH", ((root / "bin").string() + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
+        ::setenv("PATH", ((root / "bin").string() + ":" + (path ? path : "/usr/bin:/bin")).c_str(),
+                 1);
         states.manage(std::make_shared<JexState>());
     }
     ~NoopEncoder() { std::filesystem::remove_all(root); }
@@ -70,14 +71,21 @@ void transpile_via_host(benchmark::State& state) {
     const CommandArgs args = nlohmann::json{{"input", "int main(void) { return 0; }"}};
     for (auto _ : state) {
         auto outcome = dispatch("transpile_code", args, ws.states);
-        if (!outcome || !outcome->ok) state.SkipWithError("encode failed");
+        if (!outcome || !outcome->ok)
+            state.SkipWithError("encode failed");
         benchmark::DoNotOptimize(outcome);
     }
 }
 
-BENCHMARK(python_direct)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(9)
+BENCHMARK(python_direct)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->Repetitions(9)
     ->ReportAggregatesOnly();
-BENCHMARK(transpile_via_host)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(9)
+BENCHMARK(transpile_via_host)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->Repetitions(9)
     ->ReportAggregatesOnly();
 
 }  // namespace

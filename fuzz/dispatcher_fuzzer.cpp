@@ -5,11 +5,11 @@
 // PATH is emptied so the outside programs never start: commands still take every path up to the
 // spawn, including the scratch-file write, which goes to a private directory.
 
+#include <unistd.h>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "dispatcher.h"
 #include "jex_state.h"
@@ -29,7 +29,8 @@ jex_studio::StateRegistry& registry() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     static char dir[] = "/tmp/jex-fuzz-XXXXXX";
-    if (::mkdtemp(dir) == nullptr) std::abort();
+    if (::mkdtemp(dir) == nullptr)
+        std::abort();
     ::setenv("TMPDIR", dir, 1);
     ::setenv("PATH", dir, 1);  // nothing to run in there
     return 0;
@@ -51,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto outcome = jex_studio::dispatch(command, args, registry());
     if (!outcome) {
         const auto text = jex_studio::not_found_text(command);
-        if (text.size() != command.size() + 18) std::abort();
+        if (text.size() != command.size() + 18)
+            std::abort();
     } else if (!outcome->ok && outcome->text.empty()) {
         std::abort();  // every error has a text
     }

@@ -17,10 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return ("; " + composed).find("; " + name + " ") != std::string::npos ||
                ("; " + composed + ";").find("; " + name + ";") != std::string::npos;
     };
-    if (has_directive("script-src") && composed.find(script_hash) == std::string::npos) std::abort();
-    if (has_directive("style-src") && composed.find(style_hash) == std::string::npos) std::abort();
+    if (has_directive("script-src") && composed.find(script_hash) == std::string::npos)
+        std::abort();
+    if (has_directive("style-src") && composed.find(style_hash) == std::string::npos)
+        std::abort();
     // Composing again adds nothing new: 'self' is never doubled.
     const std::string twice = jex_studio::compose_policy(composed, {}, {});
-    if (twice != composed) std::abort();
+    if (twice != composed)
+        std::abort();
     return 0;
 }

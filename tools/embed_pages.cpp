@@ -20,7 +20,8 @@ namespace {
 
 bool read_file(const std::string& path, std::string& out) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
+    if (!in)
+        return false;
     out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return !in.bad();
 }
@@ -28,13 +29,15 @@ bool read_file(const std::string& path, std::string& out) {
 // The smallest window that holds the whole file: the decoder then needs no larger buffer.
 int window_bits(std::size_t size) {
     int bits = BROTLI_MIN_WINDOW_BITS;
-    while (bits < BROTLI_MAX_WINDOW_BITS && (std::size_t{1} << bits) - 16 < size) ++bits;
+    while (bits < BROTLI_MAX_WINDOW_BITS && (std::size_t{1} << bits) - 16 < size)
+        ++bits;
     return bits;
 }
 
 std::string compress(const std::string& data) {
     std::size_t size = BrotliEncoderMaxCompressedSize(data.size());
-    if (size == 0) size = data.size() + 1024;
+    if (size == 0)
+        size = data.size() + 1024;
     std::string out(size, '\0');
     if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, window_bits(data.size()), BROTLI_MODE_TEXT,
                                data.size(), reinterpret_cast<const uint8_t*>(data.data()), &size,
@@ -120,7 +123,8 @@ int main(int argc, char** argv) {
 
     // Written only when changed, so that an unchanged page does not relink the program.
     std::string previous;
-    if (read_file(argv[1], previous) && previous == source.str()) return 0;
+    if (read_file(argv[1], previous) && previous == source.str())
+        return 0;
     std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
     out << source.str();
     return out.good() ? 0 : 1;

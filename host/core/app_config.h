@@ -34,9 +34,9 @@ inline constexpr bool kGlobalBridgeObject = true;
 inline constexpr std::string_view kPageFolder = "../src";
 inline constexpr std::string_view kDevServerUrl = "http://localhost:1420";
 
-inline constexpr std::array<std::string_view, 5> kIcons = {
-    "icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
-    "icons/icon.ico"};
+inline constexpr std::array<std::string_view, 5> kIcons = {"icons/32x32.png", "icons/128x128.png",
+                                                           "icons/128x128@2x.png",
+                                                           "icons/icon.icns", "icons/icon.ico"};
 
 struct SemanticVersion {
     unsigned major = 0;

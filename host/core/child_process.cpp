@@ -1,14 +1,14 @@
 #include "child_process.h"
 
-#include <cerrno>
-#include <csignal>
 #include <fcntl.h>
-#include <mutex>
 #include <poll.h>
-#include <set>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
+#include <mutex>
+#include <set>
 
 extern char** environ;
 
@@ -34,7 +34,7 @@ RunningChildren& running_children() {
 }
 
 class Fd {
-public:
+  public:
     Fd() = default;
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
@@ -45,11 +45,12 @@ public:
         fd_ = fd;
     }
     void reset() {
-        if (fd_ >= 0) ::close(fd_);
+        if (fd_ >= 0)
+            ::close(fd_);
         fd_ = -1;
     }
 
-private:
+  private:
     int fd_ = -1;
 };
 
@@ -60,7 +61,8 @@ struct Pipe {
 
 int make_pipe(Pipe& p) {
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return errno;
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return errno;
     p.read.adopt(fds[0]);
     p.write.adopt(fds[1]);
     return 0;
@@ -88,18 +90,24 @@ int prepare(SpawnSetup& s, int out_fd, int err_fd) {
     sigset_t none, defaults;
     sigemptyset(&none);
     sigemptyset(&defaults);
-    for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD}) sigaddset(&defaults, sig);
+    for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD})
+        sigaddset(&defaults, sig);
     int rc = 0;
     if ((rc = posix_spawnattr_setflags(
              &s.attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF)))
         return rc;
-    if ((rc = posix_spawnattr_setpgroup(&s.attr, 0))) return rc;
-    if ((rc = posix_spawnattr_setsigmask(&s.attr, &none))) return rc;
-    if ((rc = posix_spawnattr_setsigdefault(&s.attr, &defaults))) return rc;
+    if ((rc = posix_spawnattr_setpgroup(&s.attr, 0)))
+        return rc;
+    if ((rc = posix_spawnattr_setsigmask(&s.attr, &none)))
+        return rc;
+    if ((rc = posix_spawnattr_setsigdefault(&s.attr, &defaults)))
+        return rc;
     if ((rc = posix_spawn_file_actions_addopen(&s.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0)))
         return rc;
-    if ((rc = posix_spawn_file_actions_adddup2(&s.actions, out_fd, STDOUT_FILENO))) return rc;
-    if ((rc = posix_spawn_file_actions_adddup2(&s.actions, err_fd, STDERR_FILENO))) return rc;
+    if ((rc = posix_spawn_file_actions_adddup2(&s.actions, out_fd, STDOUT_FILENO)))
+        return rc;
+    if ((rc = posix_spawn_file_actions_adddup2(&s.actions, err_fd, STDERR_FILENO)))
+        return rc;
     // Nothing of the host beyond 0-2 reaches the child, whether or not it was opened CLOEXEC.
     return posix_spawn_file_actions_addclosefrom_np(&s.actions, STDERR_FILENO + 1);
 }
@@ -112,11 +120,13 @@ void drain(int out_fd, int err_fd, std::string& out, std::string& err) {
     int open_count = 2;
     while (open_count > 0) {
         if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return;  // cannot happen with valid descriptors; give up rather than spin
         }
         for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            if (fds[i].fd < 0 || fds[i].revents == 0)
+                continue;
             const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
             if (n > 0) {
                 sinks[i]->append(buffer, static_cast<std::size_t>(n));
@@ -132,7 +142,8 @@ ChildStatus wait_for(pid_t pid) {
     // Learn that the child has ended without reaping it, so that its pid cannot be reused while
     // it is still listed as running.
     siginfo_t info{};
-    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 &&
+           errno == EINTR) {
     }
     {
         auto& children = running_children();
@@ -142,7 +153,8 @@ ChildStatus wait_for(pid_t pid) {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    if (WIFSIGNALED(status)) return {ChildStatus::Kind::Signaled, WTERMSIG(status)};
+    if (WIFSIGNALED(status))
+        return {ChildStatus::Kind::Signaled, WTERMSIG(status)};
     return {ChildStatus::Kind::Exited, WEXITSTATUS(status)};
 }
 
@@ -150,26 +162,32 @@ ChildStatus wait_for(pid_t pid) {
 
 ChildResult run_child(const std::string& program, const std::vector<std::string>& args) {
     Pipe out, err;
-    if (int e = make_pipe(out)) return SpawnFailure{e};
-    if (int e = make_pipe(err)) return SpawnFailure{e};
+    if (int e = make_pipe(out))
+        return SpawnFailure{e};
+    if (int e = make_pipe(err))
+        return SpawnFailure{e};
 
     SpawnSetup setup;
-    if (int e = prepare(setup, out.write.get(), err.write.get())) return SpawnFailure{e};
+    if (int e = prepare(setup, out.write.get(), err.write.get()))
+        return SpawnFailure{e};
 
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
     pid_t pid = -1;
     {
         auto& children = running_children();
         std::lock_guard lock(children.mutex);
-        if (children.shutting_down) return SpawnFailure{ECANCELED};
+        if (children.shutting_down)
+            return SpawnFailure{ECANCELED};
         // posix_spawnp searches PATH only for names without a "/", as execvp does.
         const int rc = ::posix_spawnp(&pid, program.c_str(), &setup.actions, &setup.attr,
                                       argv.data(), environ);
-        if (rc != 0) return SpawnFailure{rc};
+        if (rc != 0)
+            return SpawnFailure{rc};
         children.pids.insert(pid);
     }
     out.write.reset();
@@ -185,7 +203,8 @@ void terminate_running_children() {
     auto& children = running_children();
     std::lock_guard lock(children.mutex);
     children.shutting_down = true;
-    for (pid_t pid : children.pids) ::kill(-pid, SIGKILL);
+    for (pid_t pid : children.pids)
+        ::kill(-pid, SIGKILL);
 }
 
 }  // namespace jex_studio

@@ -30,7 +30,8 @@ Outcome encode_source(std::string_view input, JexState& state) {
     const std::string encoder = state.encoder_location;
     const std::string scratch = join_path(scratch_directory(), kScratchFileName);
 
-    if (auto failure = write_private_file(scratch, input)) return Outcome::error(*failure);
+    if (auto failure = write_private_file(scratch, input))
+        return Outcome::error(*failure);
 
     const ChildResult result = run_child("python3", {encoder, "encode", scratch, "--json"});
     if (const auto* failure = std::get_if<SpawnFailure>(&result))
@@ -45,14 +46,16 @@ Outcome run_gpu_benchmark() {
     const std::string executable(kBenchExecutable);
     // The executable sits at a fixed name in a shared directory: never build over, or run,
     // something another user put there.
-    if (auto refusal = refuse_foreign_executable(executable)) return Outcome::error(*refusal);
+    if (auto refusal = refuse_foreign_executable(executable))
+        return Outcome::error(*refusal);
 
     // The build's outcome is not examined: a failed build leaves the previous executable to run.
     const ChildResult build = run_child("cc", bench_build_arguments());
     if (const auto* failure = std::get_if<SpawnFailure>(&build))
         return Outcome::error(system_error_text(failure->error_number));
 
-    if (auto refusal = refuse_foreign_executable(executable)) return Outcome::error(*refusal);
+    if (auto refusal = refuse_foreign_executable(executable))
+        return Outcome::error(*refusal);
     const ChildResult run = run_child(executable, {});
     if (const auto* failure = std::get_if<SpawnFailure>(&run))
         return Outcome::error(system_error_text(failure->error_number));

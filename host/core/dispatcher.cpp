@@ -25,7 +25,8 @@ std::string format_float(double value) {
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
     std::string text(buffer, ec == std::errc() ? end : buffer);
     // Keep it readable as a floating point number: 5.0, not 5.
-    if (text.find_first_of(".eEna") == std::string::npos) text += ".0";
+    if (text.find_first_of(".eEna") == std::string::npos)
+        text += ".0";
     return text;
 }
 
@@ -74,7 +75,8 @@ std::variant<std::string, Outcome> take_input(const CommandArgs& args) {
 Outcome run_transpile(const CommandArgs& args, const StateRegistry& states) {
     // Argument first, then state, then the command: a bad argument writes nothing.
     auto input = take_input(args);
-    if (auto* error = std::get_if<Outcome>(&input)) return *error;
+    if (auto* error = std::get_if<Outcome>(&input))
+        return *error;
     JexState* state = states.find<JexState>();
     if (state == nullptr)
         return Outcome::error("state for type '" + std::string(JexState::kTypeName) +
@@ -87,10 +89,14 @@ Outcome run_transpile(const CommandArgs& args, const StateRegistry& states) {
 std::optional<Outcome> dispatch(std::string_view command, const CommandArgs& args,
                                 const StateRegistry& states) {
     try {
-        if (command == kTranspile) return run_transpile(args, states);
-        if (command == kVersion) return Outcome::success(std::string(kStudioVersion));
-        if (command == kBenchmark) return run_gpu_benchmark();
-        if (command == kClusterStatus) return get_cluster_status();
+        if (command == kTranspile)
+            return run_transpile(args, states);
+        if (command == kVersion)
+            return Outcome::success(std::string(kStudioVersion));
+        if (command == kBenchmark)
+            return run_gpu_benchmark();
+        if (command == kClusterStatus)
+            return get_cluster_status();
         return std::nullopt;
     } catch (const std::exception& e) {
         // Out of memory and the like: still one answer, never an exception across the bridge.

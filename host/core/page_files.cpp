@@ -12,9 +12,12 @@ namespace {
 constexpr std::string_view kIndex = "index.html";
 
 int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
@@ -37,12 +40,17 @@ std::string percent_decode(std::string_view text) {
     return decode_utf8_lossy(bytes);
 }
 
-bool ends_with(std::string_view text, std::string_view suffix) { return text.ends_with(suffix); }
+bool ends_with(std::string_view text, std::string_view suffix) {
+    return text.ends_with(suffix);
+}
 
 std::string_view content_type_for(std::string_view key) {
-    if (ends_with(key, ".html")) return "text/html";
-    if (ends_with(key, ".js")) return "text/javascript";
-    if (ends_with(key, ".css")) return "text/css";
+    if (ends_with(key, ".html"))
+        return "text/html";
+    if (ends_with(key, ".js"))
+        return "text/javascript";
+    if (ends_with(key, ".css"))
+        return "text/css";
     return "application/octet-stream";
 }
 
@@ -50,20 +58,26 @@ std::vector<std::string> split_words(std::string_view text) {
     std::vector<std::string> words;
     std::size_t i = 0;
     while (i < text.size()) {
-        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+            ++i;
         std::size_t j = i;
-        while (j < text.size() && text[j] != ' ' && text[j] != '\t') ++j;
-        if (j > i) words.emplace_back(text.substr(i, j - i));
+        while (j < text.size() && text[j] != ' ' && text[j] != '\t')
+            ++j;
+        if (j > i)
+            words.emplace_back(text.substr(i, j - i));
         i = j;
     }
     return words;
 }
 
 void add_hashes(std::vector<std::string>& directive, const std::vector<std::string>& hashes) {
-    if (hashes.empty()) return;
+    if (hashes.empty())
+        return;
     bool has_self = false;
-    for (std::size_t i = 1; i < directive.size(); ++i) has_self |= directive[i] == "'self'";
-    if (!has_self) directive.emplace_back("'self'");
+    for (std::size_t i = 1; i < directive.size(); ++i)
+        has_self |= directive[i] == "'self'";
+    if (!has_self)
+        directive.emplace_back("'self'");
     directive.insert(directive.end(), hashes.begin(), hashes.end());
 }
 
@@ -71,7 +85,8 @@ void add_hashes(std::vector<std::string>& directive, const std::vector<std::stri
 
 std::optional<std::string> get_page_file(const PageAssets& assets, std::string_view key) {
     for (const auto& file : assets.files) {
-        if (file.key != key) continue;
+        if (file.key != key)
+            continue;
         // One-shot decoding into a buffer of the known size: no ring buffer, no regrowing. A
         // stream that does not end exactly there is corrupt.
         std::string out(file.size, '\0');
@@ -79,7 +94,8 @@ std::optional<std::string> get_page_file(const PageAssets& assets, std::string_v
         const auto result = BrotliDecoderDecompress(
             file.compressed.size(), reinterpret_cast<const std::uint8_t*>(file.compressed.data()),
             &decoded, reinterpret_cast<std::uint8_t*>(out.data()));
-        if (result != BROTLI_DECODER_RESULT_SUCCESS || decoded != file.size) return std::nullopt;
+        if (result != BROTLI_DECODER_RESULT_SUCCESS || decoded != file.size)
+            return std::nullopt;
         return out;
     }
     return std::nullopt;
@@ -87,10 +103,13 @@ std::optional<std::string> get_page_file(const PageAssets& assets, std::string_v
 
 std::string resolve_page_path(std::string_view request_path) {
     std::string_view path = request_path.substr(0, request_path.find_first_of("?#"));
-    if (path.ends_with('/')) path.remove_suffix(1);
+    if (path.ends_with('/'))
+        path.remove_suffix(1);
     std::string decoded = percent_decode(path);
-    if (decoded.empty()) return std::string(kIndex);
-    if (decoded.front() == '/') decoded.erase(0, 1);
+    if (decoded.empty())
+        return std::string(kIndex);
+    if (decoded.front() == '/')
+        decoded.erase(0, 1);
     return decoded;
 }
 
@@ -100,15 +119,21 @@ std::string compose_policy(std::string_view policy, const std::vector<std::strin
     std::size_t start = 0;
     while (start <= policy.size()) {
         std::size_t end = policy.find(';', start);
-        if (end == std::string_view::npos) end = policy.size();
+        if (end == std::string_view::npos)
+            end = policy.size();
         std::vector<std::string> directive = split_words(policy.substr(start, end - start));
         start = end + 1;
-        if (directive.empty()) continue;
-        if (directive[0] == "script-src") add_hashes(directive, script_hashes);
-        if (directive[0] == "style-src") add_hashes(directive, style_hashes);
-        if (!composed.empty()) composed += "; ";
+        if (directive.empty())
+            continue;
+        if (directive[0] == "script-src")
+            add_hashes(directive, script_hashes);
+        if (directive[0] == "style-src")
+            add_hashes(directive, style_hashes);
+        if (!composed.empty())
+            composed += "; ";
         for (std::size_t i = 0; i < directive.size(); ++i) {
-            if (i > 0) composed += ' ';
+            if (i > 0)
+                composed += ' ';
             composed += directive[i];
         }
     }
@@ -122,7 +147,8 @@ std::optional<PageResponse> serve_page_request(const PageAssets& assets,
                                       "/" + std::string(kIndex)};
     for (const auto& key : candidates) {
         auto body = get_page_file(assets, key);
-        if (!body) continue;
+        if (!body)
+            continue;
         PageResponse response{key, std::move(*body), std::string(content_type_for(key)), {}};
         if (ends_with(key, ".html")) {
             // The page has no inline script, so the document adds no hashes of its own.

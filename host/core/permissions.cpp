@@ -11,7 +11,8 @@ constexpr std::array<std::string_view, 0> kAllowedShellOperations{};
 
 bool allowed(std::string_view command) {
     for (auto entry : kAllowedShellOperations)
-        if (entry == command) return true;
+        if (entry == command)
+            return true;
     return false;
 }
 

@@ -1,10 +1,10 @@
 #include "scratch_file.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
 
 #include "text.h"
 
@@ -22,16 +22,17 @@ std::string not_owned_text(const std::string& path, std::string_view what) {
 }
 
 class OpenFile {
-public:
+  public:
     explicit OpenFile(int fd) : fd_(fd) {}
     ~OpenFile() {
-        if (fd_ >= 0) ::close(fd_);
+        if (fd_ >= 0)
+            ::close(fd_);
     }
     OpenFile(const OpenFile&) = delete;
     OpenFile& operator=(const OpenFile&) = delete;
     int get() const { return fd_; }
 
-private:
+  private:
     int fd_;
 };
 
@@ -39,20 +40,23 @@ private:
 
 std::string scratch_directory() {
     // An empty value names no directory, so it counts as unset.
-    if (auto dir = env_or_empty("TMPDIR"); !dir.empty()) return dir;
-    if (auto dir = env_or_empty("XDG_RUNTIME_DIR"); !dir.empty()) return dir;
+    if (auto dir = env_or_empty("TMPDIR"); !dir.empty())
+        return dir;
+    if (auto dir = env_or_empty("XDG_RUNTIME_DIR"); !dir.empty())
+        return dir;
     return "/tmp";
 }
 
 std::string join_path(std::string_view directory, std::string_view name) {
     std::string path(directory);
-    if (path.empty() || path.back() != '/') path.push_back('/');
+    if (path.empty() || path.back() != '/')
+        path.push_back('/');
     path.append(name);
     return path;
 }
 
 std::optional<std::string> write_private_file(const std::string& path, std::string_view bytes) {
-    struct stat st{};
+    struct stat st {};
     if (::lstat(path.c_str(), &st) == 0) {
         if (S_ISLNK(st.st_mode))
             return not_owned_text(path, "it is a symbolic link, not a regular file owned by you");
@@ -61,8 +65,8 @@ std::optional<std::string> write_private_file(const std::string& path, std::stri
     }
     // O_NOFOLLOW refuses a link at the last component; O_NONBLOCK keeps a planted FIFO from
     // blocking the open. Truncation waits until the file is known to be ours.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                          0666);
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) {
         if (errno == ELOOP)
             return not_owned_text(path, "it is a symbolic link, not a regular file owned by you");
@@ -70,15 +74,18 @@ std::optional<std::string> write_private_file(const std::string& path, std::stri
     }
     OpenFile file(fd);
     // Checked again on what was opened: something may have been planted since the lstat.
-    if (::fstat(fd, &st) != 0) return system_error_text(errno);
+    if (::fstat(fd, &st) != 0)
+        return system_error_text(errno);
     if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
         return not_owned_text(path, "it is not a regular file owned by you");
-    if (::ftruncate(fd, 0) != 0) return system_error_text(errno);
+    if (::ftruncate(fd, 0) != 0)
+        return system_error_text(errno);
     std::size_t written = 0;
     while (written < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return system_error_text(errno);
         }
         written += static_cast<std::size_t>(n);
@@ -87,8 +94,9 @@ std::optional<std::string> write_private_file(const std::string& path, std::stri
 }
 
 std::optional<std::string> refuse_foreign_executable(const std::string& path) {
-    struct stat st{};
-    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;  // nothing there yet
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return std::nullopt;  // nothing there yet
     if (S_ISLNK(st.st_mode))
         return not_owned_text(path, "it is a symbolic link, not a program you built");
     if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid())

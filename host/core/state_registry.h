@@ -10,7 +10,7 @@ namespace jex_studio {
 // Holds at most one managed value per type for the rest of the process's life. Values are only
 // added during start-up; commands read them afterwards, so lookups need no lock.
 class StateRegistry {
-public:
+  public:
     // Returns false, and keeps the value it already has, when a value of this type is registered.
     template <typename T>
     bool manage(std::shared_ptr<T> value) {
@@ -23,7 +23,7 @@ public:
         return it == values_.end() ? nullptr : std::any_cast<std::shared_ptr<T>>(it->second).get();
     }
 
-private:
+  private:
     std::map<std::type_index, std::any> values_;
 };
 

@@ -17,14 +17,22 @@ struct LeadInfo {
 };
 
 LeadInfo lead_info(unsigned char b) {
-    if (b >= 0xC2 && b <= 0xDF) return {2, 0x80, 0xBF};
-    if (b == 0xE0) return {3, 0xA0, 0xBF};
-    if (b >= 0xE1 && b <= 0xEC) return {3, 0x80, 0xBF};
-    if (b == 0xED) return {3, 0x80, 0x9F};
-    if (b >= 0xEE && b <= 0xEF) return {3, 0x80, 0xBF};
-    if (b == 0xF0) return {4, 0x90, 0xBF};
-    if (b >= 0xF1 && b <= 0xF3) return {4, 0x80, 0xBF};
-    if (b == 0xF4) return {4, 0x80, 0x8F};
+    if (b >= 0xC2 && b <= 0xDF)
+        return {2, 0x80, 0xBF};
+    if (b == 0xE0)
+        return {3, 0xA0, 0xBF};
+    if (b >= 0xE1 && b <= 0xEC)
+        return {3, 0x80, 0xBF};
+    if (b == 0xED)
+        return {3, 0x80, 0x9F};
+    if (b >= 0xEE && b <= 0xEF)
+        return {3, 0x80, 0xBF};
+    if (b == 0xF0)
+        return {4, 0x90, 0xBF};
+    if (b >= 0xF1 && b <= 0xF3)
+        return {4, 0x80, 0xBF};
+    if (b == 0xF4)
+        return {4, 0x80, 0x8F};
     return {0, 0, 0};
 }
 
@@ -56,7 +64,8 @@ std::string decode_utf8_lossy(std::string_view bytes) {
             const auto c = static_cast<unsigned char>(bytes[j]);
             const unsigned char lo = taken == 1 ? lead.second_lo : 0x80;
             const unsigned char hi = taken == 1 ? lead.second_hi : 0xBF;
-            if (c < lo || c > hi) break;
+            if (c < lo || c > hi)
+                break;
             ++j;
             ++taken;
         }
@@ -77,7 +86,8 @@ std::string system_error_text(int error_number) {
     std::string text = description ? description : "Unknown error " + std::to_string(error_number);
 #else
     char buffer[256] = {};
-    std::string text = strerror_r(error_number, buffer, sizeof buffer) == 0 ? buffer : "Unknown error";
+    std::string text =
+        strerror_r(error_number, buffer, sizeof buffer) == 0 ? buffer : "Unknown error";
 #endif
     return text + " (os error " + std::to_string(error_number) + ")";
 }

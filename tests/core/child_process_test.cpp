@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
+#include <csignal>
 
 #include "child_process.h"
 #include "workspace.h"
@@ -69,7 +69,8 @@ TEST(ChildProcess, NoHostDescriptorLeaks) {
     ::close(leaky);
     // ls itself opens one descriptor for the directory it lists.
     int count = 0;
-    for (char c : out.out) count += c == '\n';
+    for (char c : out.out)
+        count += c == '\n';
     EXPECT_LE(count, 4) << out.out;
     EXPECT_EQ(out.out.find(std::to_string(leaky) + "\n"), std::string::npos) << out.out;
 }
@@ -78,9 +79,10 @@ TEST(ChildProcess, DrainsBothPipesAtOnce) {
     // 8 MiB to each stream, interleaved: a runner reading one pipe at a time would deadlock once
     // the other pipe's buffer (64 KiB) is full.
     const ChildOutput out = output_of(run_child(
-        "sh", {"-c",
-               "head -c 8388608 /dev/zero | tr '\\0' o & head -c 8388608 /dev/zero | tr '\\0' e >&2;"
-               " wait"}));
+        "sh",
+        {"-c",
+         "head -c 8388608 /dev/zero | tr '\\0' o & head -c 8388608 /dev/zero | tr '\\0' e >&2;"
+         " wait"}));
     EXPECT_EQ(out.out.size(), 8u << 20);
     EXPECT_EQ(out.err.size(), 8u << 20);
     EXPECT_EQ(out.out.find_first_not_of('o'), std::string::npos);

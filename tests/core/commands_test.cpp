@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <filesystem>
 
 #include "commands.h"
 #include "fixtures.h"
@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 const std::string kEncoderPath(JexState::kDefaultEncoderLocation);
 
 class EncodeTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ws.add_program("python3", kFakePython); }
     std::string scratch() const { return ws.path("tmp/" + std::string(kScratchFileName)); }
     Outcome encode(std::string_view input) { return encode_source(input, state); }
@@ -34,8 +34,9 @@ struct EncoderCase {
     const char* encoder;  // shell script standing in for the encoder
     Outcome expected;
 };
-void PrintTo(const EncoderCase& c, std::ostream* os) { *os << c.name; }
-
+void PrintTo(const EncoderCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class EncoderOutcomeTest : public EncodeTest, public ::testing::WithParamInterface<EncoderCase> {};
 
@@ -58,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
         EncoderCase{"ended_by_signal", "printf 'half' >&2; kill -TERM $$",
                     Outcome::error("Compilation failed: half")},
         EncoderCase{"invalid_utf8_replaced", "printf 'a\\377b'",
-                    Outcome::success("a\xEF\xBF\xBD" "b")}),
+                    Outcome::success("a\xEF\xBF\xBD"
+                                     "b")}),
     [](const auto& test) { return test.param.name; });
 
 TEST_F(EncodeTest, WritesExactBytesAndPassesTheEncoderItsArguments) {
@@ -104,7 +106,8 @@ TEST_F(EncodeTest, NeverWritesThroughAPlantedLink) {
 }
 
 TEST_F(EncodeTest, NeverWritesIntoAnotherUsersFile) {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a file to another user";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give a file to another user";
     ws.write(kEncoderPath, "touch ran");
     ws.write("tmp/jex_gui_input.c", "someone else's");
     ASSERT_EQ(::chown(scratch().c_str(), 65534, 65534), 0);
@@ -128,12 +131,13 @@ TEST(ScratchDirectory, PrefersTmpdirThenTheRuntimeDirectoryThenTmp) {
     ::unsetenv("XDG_RUNTIME_DIR");
     EXPECT_EQ(join_path(scratch_directory(), kScratchFileName), "/tmp/jex_gui_input.c");
 
-    if (runtime) ::setenv("XDG_RUNTIME_DIR", saved_runtime.c_str(), 1);
+    if (runtime)
+        ::setenv("XDG_RUNTIME_DIR", saved_runtime.c_str(), 1);
 }
 
 // The benchmark builds to a fixed path shared by every call; each test starts without it.
 class BenchTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         fs::remove(std::string(kBenchExecutable));
         ws.add_program("cc", kFakeCc);
@@ -145,7 +149,8 @@ protected:
 };
 
 TEST_F(BenchTest, BuildsThenRunsAndAnswersStandardOutputWhateverTheExit) {
-    ws.write(std::string(kBenchSource), "#!/bin/sh\necho 'GPU_BENCH: 87.5 GFLOPS'\necho oops >&2\nexit 1\n");
+    ws.write(std::string(kBenchSource),
+             "#!/bin/sh\necho 'GPU_BENCH: 87.5 GFLOPS'\necho oops >&2\nexit 1\n");
     EXPECT_EQ(run_gpu_benchmark(), Outcome::success("GPU_BENCH: 87.5 GFLOPS\n"));
 #if defined(__APPLE__)
     EXPECT_EQ(ws.read("cc.log"), "-O2 -framework Accelerate -o /tmp/gpu_bench tools/gpu_bench.c\n");
@@ -208,7 +213,7 @@ TEST_F(BenchTest, RefusesAnExecutableItDidNotBuild) {
 }
 
 class ClusterTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ws.add_program("python3", kFakePython); }
     Workspace ws;
 };
@@ -221,7 +226,8 @@ TEST_F(ClusterTest, PassesOutputOnUnchangedWhateverTheExit) {
 }
 
 TEST_F(ClusterTest, MissingScriptIsStillASuccessAndMissingInterpreterIsNot) {
-    EXPECT_EQ(get_cluster_status(), Outcome::success(""));  // the interpreter's complaint is dropped
+    EXPECT_EQ(get_cluster_status(),
+              Outcome::success(""));  // the interpreter's complaint is dropped
     ws.isolate_path();
     fs::remove(ws.path("bin/python3"));
     EXPECT_EQ(get_cluster_status(), Outcome::error("No such file or directory (os error 2)"));

@@ -21,11 +21,12 @@ struct DispatchCase {
     CommandArgs args;
     std::optional<Outcome> expected;  // nothing: the name is not one of the commands
 };
-void PrintTo(const DispatchCase& c, std::ostream* os) { *os << c.name; }
-
+void PrintTo(const DispatchCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DispatchTest : public ::testing::TestWithParam<DispatchCase> {
-protected:
+  protected:
     DispatchTest() {
         ws.add_program("python3", testing::kFakePython);
         // Every command that reaches its program says so, so the table shows what ran.
@@ -62,24 +63,27 @@ INSTANTIATE_TEST_SUITE_P(
                      json{{"input", ""}, {"extra", true}}, Outcome::success("encoded:")},
         DispatchCase{"input_text", "transpile_code", json{{"input", "int x;\n"}},
                      Outcome::success("encoded:int x;\n")},
-        DispatchCase{"empty_object", "transpile_code", json::object(),
-                     Outcome::error(kArgsPrefix + "command transpile_code missing required key input")},
-        DispatchCase{"not_an_object", "transpile_code", json::array({"input"}),
-                     Outcome::error(kArgsPrefix + "command transpile_code missing required key input")},
+        DispatchCase{
+            "empty_object", "transpile_code", json::object(),
+            Outcome::error(kArgsPrefix + "command transpile_code missing required key input")},
+        DispatchCase{
+            "not_an_object", "transpile_code", json::array({"input"}),
+            Outcome::error(kArgsPrefix + "command transpile_code missing required key input")},
         DispatchCase{"null", "transpile_code", json{{"input", nullptr}},
                      Outcome::error(kArgsPrefix + "invalid type: null, expected a string")},
-        DispatchCase{"boolean", "transpile_code", json{{"input", true}},
-                     Outcome::error(kArgsPrefix + "invalid type: boolean `true`, expected a string")},
+        DispatchCase{
+            "boolean", "transpile_code", json{{"input", true}},
+            Outcome::error(kArgsPrefix + "invalid type: boolean `true`, expected a string")},
         DispatchCase{"integer", "transpile_code", json{{"input", 5}},
                      Outcome::error(kArgsPrefix + "invalid type: integer `5`, expected a string")},
         DispatchCase{"negative_integer", "transpile_code", json{{"input", -7}},
                      Outcome::error(kArgsPrefix + "invalid type: integer `-7`, expected a string")},
-        DispatchCase{"float", "transpile_code", json{{"input", 0.5}},
-                     Outcome::error(kArgsPrefix +
-                                    "invalid type: floating point `0.5`, expected a string")},
-        DispatchCase{"whole_float", "transpile_code", json::parse(R"({"input": 5.0})"),
-                     Outcome::error(kArgsPrefix +
-                                    "invalid type: floating point `5.0`, expected a string")},
+        DispatchCase{
+            "float", "transpile_code", json{{"input", 0.5}},
+            Outcome::error(kArgsPrefix + "invalid type: floating point `0.5`, expected a string")},
+        DispatchCase{
+            "whole_float", "transpile_code", json::parse(R"({"input": 5.0})"),
+            Outcome::error(kArgsPrefix + "invalid type: floating point `5.0`, expected a string")},
         DispatchCase{"sequence", "transpile_code", json{{"input", json::array()}},
                      Outcome::error(kArgsPrefix + "invalid type: sequence, expected a string")},
         DispatchCase{"map", "transpile_code", json{{"input", json::object()}},

@@ -23,7 +23,7 @@ std::string brotli(std::string_view data) {
 
 // A small page table of its own, so the lookup rules are tested apart from the real page.
 class ServeTest : public ::testing::Test {
-protected:
+  protected:
     ServeTest() {
         add("/index.html", "<!doctype html><p>index</p>");
         add("/main.js", "console.log('main');");
@@ -50,8 +50,9 @@ struct ServeCase {
     const char* request;
     const char* key;
 };
-void PrintTo(const ServeCase& c, std::ostream* os) { *os << c.name; }
-
+void PrintTo(const ServeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ServeCaseTest : public ServeTest, public ::testing::WithParamInterface<ServeCase> {};
 
@@ -63,23 +64,21 @@ TEST_P(ServeCaseTest, ResolvesThroughTheFallbackChain) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, ServeCaseTest,
-    ::testing::Values(ServeCase{"bare_origin", "", "/index.html"},
-                      ServeCase{"root", "/", "/index.html"},
-                      ServeCase{"style_with_query", "/styles.css?v=2", "/styles.css"},
-                      ServeCase{"style_with_fragment", "/styles.css#top", "/styles.css"},
-                      ServeCase{"script_with_trailing_slash", "/main.js/", "/main.js"},
-                      ServeCase{"without_html_ending", "/index", "/index.html"},
-                      ServeCase{"folder_index", "/docs", "/docs/index.html"},
-                      ServeCase{"folder_index_with_slash", "/docs/", "/docs/index.html"},
-                      ServeCase{"unknown_falls_back_to_index", "/nowhere/at/all", "/index.html"},
-                      ServeCase{"case_differs", "/Main.js", "/index.html"},
-                      ServeCase{"percent_escaped_dot", "/main%2Ejs", "/main.js"},
-                      ServeCase{"percent_escaped_slash", "%2Fstyles.css", "/styles.css"},
-                      ServeCase{"undecodable_falls_back", "/%FF%FE", "/index.html"},
-                      ServeCase{"corrupt_data_moves_to_next_candidate", "/broken.js",
-                                "/broken.js.html"},
-                      ServeCase{"wrong_size_moves_to_next_candidate", "/truncated.js",
-                                "/truncated.js.html"}),
+    ::testing::Values(
+        ServeCase{"bare_origin", "", "/index.html"}, ServeCase{"root", "/", "/index.html"},
+        ServeCase{"style_with_query", "/styles.css?v=2", "/styles.css"},
+        ServeCase{"style_with_fragment", "/styles.css#top", "/styles.css"},
+        ServeCase{"script_with_trailing_slash", "/main.js/", "/main.js"},
+        ServeCase{"without_html_ending", "/index", "/index.html"},
+        ServeCase{"folder_index", "/docs", "/docs/index.html"},
+        ServeCase{"folder_index_with_slash", "/docs/", "/docs/index.html"},
+        ServeCase{"unknown_falls_back_to_index", "/nowhere/at/all", "/index.html"},
+        ServeCase{"case_differs", "/Main.js", "/index.html"},
+        ServeCase{"percent_escaped_dot", "/main%2Ejs", "/main.js"},
+        ServeCase{"percent_escaped_slash", "%2Fstyles.css", "/styles.css"},
+        ServeCase{"undecodable_falls_back", "/%FF%FE", "/index.html"},
+        ServeCase{"corrupt_data_moves_to_next_candidate", "/broken.js", "/broken.js.html"},
+        ServeCase{"wrong_size_moves_to_next_candidate", "/truncated.js", "/truncated.js.html"}),
     [](const auto& test) { return test.param.name; });
 
 TEST_F(ServeTest, ServesContentTypesAndThePolicyOnlyWithDocuments) {
@@ -125,8 +124,9 @@ struct PolicyCase {
     std::vector<std::string> styles;
     const char* expected;
 };
-void PrintTo(const PolicyCase& c, std::ostream* os) { *os << c.name; }
-
+void PrintTo(const PolicyCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PolicyTest : public ::testing::TestWithParam<PolicyCase> {};
 
@@ -137,15 +137,26 @@ TEST_P(PolicyTest, AddsHashesWithSelf) {
 
 INSTANTIATE_TEST_SUITE_P(
     Policies, PolicyTest,
-    ::testing::Values(
-        PolicyCase{"no_hashes_normalises_only", "default-src 'self' ;  img-src  data:", {}, {},
-                   "default-src 'self'; img-src data:"},
-        PolicyCase{"self_added_when_missing", "script-src 'unsafe-inline'", {"'sha256-A'"}, {},
-                   "script-src 'unsafe-inline' 'self' 'sha256-A'"},
-        PolicyCase{"self_not_doubled", "script-src 'self'", {"'sha256-A'", "'sha256-B'"}, {},
-                   "script-src 'self' 'sha256-A' 'sha256-B'"},
-        PolicyCase{"style_hashes_apart", "script-src 'self'; style-src x", {}, {"'sha256-S'"},
-                   "script-src 'self'; style-src x 'self' 'sha256-S'"}),
+    ::testing::Values(PolicyCase{"no_hashes_normalises_only",
+                                 "default-src 'self' ;  img-src  data:",
+                                 {},
+                                 {},
+                                 "default-src 'self'; img-src data:"},
+                      PolicyCase{"self_added_when_missing",
+                                 "script-src 'unsafe-inline'",
+                                 {"'sha256-A'"},
+                                 {},
+                                 "script-src 'unsafe-inline' 'self' 'sha256-A'"},
+                      PolicyCase{"self_not_doubled",
+                                 "script-src 'self'",
+                                 {"'sha256-A'", "'sha256-B'"},
+                                 {},
+                                 "script-src 'self' 'sha256-A' 'sha256-B'"},
+                      PolicyCase{"style_hashes_apart",
+                                 "script-src 'self'; style-src x",
+                                 {},
+                                 {"'sha256-S'"},
+                                 "script-src 'self'; style-src x 'self' 'sha256-S'"}),
     [](const auto& test) { return test.param.name; });
 
 TEST(EmbeddedPage, PolicyHashMatchesTheServedScript) {

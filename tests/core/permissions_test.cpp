@@ -12,13 +12,10 @@ TEST(Permissions, RefusesShellOperationsAndForeignOriginsOnly) {
         bool refused;
     };
     const Case cases[] = {
-        {"transpile_code", true, false},
-        {"get_jex_version", true, false},
+        {"transpile_code", true, false},    {"get_jex_version", true, false},
         {"no_such_command", true, false},  // left for the dispatcher to call not found
-        {"shell.event.listen", true, true},
-        {"shell.", true, true},
-        {"transpile_code", false, true},
-        {"get_jex_version", false, true},
+        {"shell.event.listen", true, true}, {"shell.", true, true},
+        {"transpile_code", false, true},    {"get_jex_version", false, true},
     };
     for (const auto& c : cases) {
         const auto refusal = refuse_call(c.command, c.from_page_origin);

@@ -10,9 +10,10 @@ namespace {
 
 TEST(Stress, ChildWritingHundredMegabytesToEachPipe) {
     const auto result = run_child(
-        "sh", {"-c",
-               "head -c 104857600 /dev/zero | tr '\\0' o & head -c 104857600 /dev/zero | tr '\\0' e >&2;"
-               " wait"});
+        "sh",
+        {"-c",
+         "head -c 104857600 /dev/zero | tr '\\0' o & head -c 104857600 /dev/zero | tr '\\0' e >&2;"
+         " wait"});
     ASSERT_TRUE(std::holds_alternative<ChildOutput>(result));
     const auto& output = std::get<ChildOutput>(result);
     EXPECT_TRUE(output.status.succeeded());
@@ -30,7 +31,8 @@ TEST(Stress, HundredConsecutiveEncodesKeepTheScratchFileExact) {
     JexState state;
     for (int i = 0; i < 100; ++i) {
         // Shrinking and growing texts: a missing truncation would leave a tail of the last one.
-        const std::string source = "int v" + std::to_string(i) + ";" + std::string((i * 37) % 101, 'x');
+        const std::string source =
+            "int v" + std::to_string(i) + ";" + std::string((i * 37) % 101, 'x');
         ASSERT_EQ(encode_source(source, state), Outcome::success(source)) << "call " << i;
         ASSERT_EQ(ws.read("tmp/jex_gui_input.c"), source) << "call " << i;
     }

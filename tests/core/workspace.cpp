@@ -1,11 +1,11 @@
 #include "workspace.h"
 
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -13,7 +13,8 @@ namespace jex_studio::testing {
 
 Workspace::Workspace() {
     std::string pattern = (fs::temp_directory_path() / "jex-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    if (::mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed");
     root_ = pattern;
     old_cwd_ = fs::current_path().string();
     const char* path = std::getenv("PATH");
@@ -57,7 +58,9 @@ void Workspace::write(std::string_view relative, std::string_view content, bool 
                                     fs::perms::others_exec);
 }
 
-std::string Workspace::read(std::string_view relative) const { return read_file(path(relative)); }
+std::string Workspace::read(std::string_view relative) const {
+    return read_file(path(relative));
+}
 
 bool Workspace::exists(std::string_view relative) const {
     std::error_code ec;
@@ -68,7 +71,9 @@ void Workspace::add_program(std::string_view name, std::string_view script) {
     write("bin/" + std::string(name), script, true);
 }
 
-void Workspace::isolate_path() { ::setenv("PATH", path("bin").c_str(), 1); }
+void Workspace::isolate_path() {
+    ::setenv("PATH", path("bin").c_str(), 1);
+}
 
 std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

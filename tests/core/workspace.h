@@ -8,7 +8,7 @@ namespace jex_studio::testing {
 // A scratch working directory with its own PATH, TMPDIR and fixture programs. The process's
 // working directory and environment are restored when it goes away.
 class Workspace {
-public:
+  public:
     Workspace();
     ~Workspace();
     Workspace(const Workspace&) = delete;
@@ -27,7 +27,7 @@ public:
     // PATH becomes exactly bin/ (so no real python3 or cc is found) or bin/ plus the system's.
     void isolate_path();
 
-private:
+  private:
     std::string root_;
     std::string old_cwd_;
     std::string old_path_;
