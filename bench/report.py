@@ -50,11 +50,12 @@ def main():
     studio = peers["studio"]
     lines += ["## Start to page ready", "",
               "From process start until the page script has run (median over the rounds; one "
-              "warm-up round not counted).", "",
+              "warm-up round not counted). The studio runs its web process in the sandbox; "
+              "`minibrowser_sandboxed` is the bare browser started with `--enable-sandbox`.", "",
               "| Program | Median (ms) | Studio ÷ program | Target | |",
               "|---|---:|---:|---|---|",
               f"| studio | {studio['ready_ms_median']:.0f} | | | |"]
-    targets = {"minibrowser": 1.0, "chromium": 0.7}
+    targets = {"minibrowser": 1.0, "minibrowser_sandboxed": 1.0, "chromium": 0.7}
     for name, limit in targets.items():
         if name in peers:
             ratio = studio["ready_ms_median"] / peers[name]["ready_ms_median"]
@@ -62,15 +63,17 @@ def main():
                          f"≤ {limit} | {verdict(ratio <= limit)} |")
     lines += ["", "## Memory with the page loaded and idle", "",
               "Proportional set size summed over every process of the program (UI, web, "
-              "network, sandbox helpers), median over the rounds.", "",
+              "network, sandbox helpers), median over the rounds, three seconds after the page "
+              "was ready, with every window at the studio's size (1400 × 925).", "",
               "| Program | PSS (MiB) | Studio − program (MiB) | Target | |",
               "|---|---:|---:|---|---|",
               f"| studio | {studio['pss_mib_median']:.1f} | | | |"]
-    for name in ("minibrowser", "chromium"):
+    for name in ("minibrowser", "minibrowser_sandboxed", "chromium"):
         if name in peers:
             diff = studio["pss_mib_median"] - peers[name]["pss_mib_median"]
-            target = "≤ +10" if name == "minibrowser" else ""
-            ok = verdict(diff * 1.048576 <= 10) if name == "minibrowser" else ""
+            bare = name.startswith("minibrowser")
+            target = "≤ +10 MB" if bare else ""
+            ok = verdict(diff * 1.048576 <= 10) if bare else ""
             lines.append(f"| {name} | {peers[name]['pss_mib_median']:.1f} | {diff:+.1f} | "
                          f"{target} | {ok} |")
 

@@ -19,7 +19,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "shell", "e2e"))
 
-from harness import Display, Studio  # noqa: E402
+from harness import Display, Studio, fake_program, wait_for  # noqa: E402
 
 SCRIPT = """
 (async () => {
@@ -49,10 +49,24 @@ def main():
     parser.add_argument("studio")
     parser.add_argument("--json")
     args = parser.parse_args()
-    with Display() as display, Studio(display, studio=os.path.abspath(args.studio)) as studio:
-        time.sleep(2)  # let the start-up calls of the page finish
-        studio.execute_async(SCRIPT, timeout=120)  # warm-up round, not counted
-        result = studio.execute_async(SCRIPT, timeout=120)
+    studio = Studio(None, studio=os.path.abspath(args.studio))
+    # Outside programs that return at once: the page's start-up refresh must not hold the
+    # command queue while the calls are timed.
+    studio.path_prepend = os.path.join(studio.tmp, "bin")
+    fake_program(studio.path_prepend, "python3", "exit 0\n")
+    fake_program(studio.path_prepend, "cc", "exit 1\n")
+    with Display() as display:
+        studio.display = display
+        studio.__enter__()
+        try:
+            # The start-up refresh has answered once the GPU tile shows anything but "...".
+            wait_for(lambda: studio.execute(
+                "return document.getElementById('gpu-gflops').textContent") != "...", 30)
+            time.sleep(1)
+            studio.execute_async(SCRIPT, timeout=120)  # warm-up round, not counted
+            result = studio.execute_async(SCRIPT, timeout=120)
+        finally:
+            studio.__exit__(None, None, None)
     if isinstance(result, str):
         sys.exit(f"round trip failed: {result}")
     summary = {
