@@ -69,6 +69,11 @@ WebKitWebView* create_web_view(Shell& shell) {
     webkit_settings_set_enable_javascript(settings, TRUE);
     webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
     webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+    // The page is a static form with a text log: compositing on the GPU buys it nothing, while
+    // the GL stack costs the web process about 90 MB and its start-up time (measured with
+    // Mesa's software renderer; see bench/RESULTS.md).
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
     auto* view = WEBKIT_WEB_VIEW(g_object_new(
         WEBKIT_TYPE_WEB_VIEW, "web-context", shell.web_context, "user-content-manager", content,
