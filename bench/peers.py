@@ -8,7 +8,9 @@ so that drifts in machine load hit all of them alike.
 "Page ready" is the moment the page script has run: for the studio, its first host call (the
 dashboard refresh at start) reaches a stand-in python3 that reports through a FIFO; for the peers,
 which have no host, a beacon script placed after the page script requests /__ready from the local
-server that serves the files.
+server that serves the files. So that every program runs the page the same way, the peers get a
+stand-in `hostBridge`, placed before the page script, that answers as the studio's host does in
+the benchmark's workspace (no nodes, no benchmark tool).
 
 Memory is the proportional set size (PSS) summed over every process of the program (UI, web and
 network processes), read from /proc/PID/smaps_rollup after the page has been idle for a while,
@@ -37,6 +39,12 @@ PAGE = TOP / "src"
 MINIBROWSER = Path("/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser")
 CHROMIUM = shutil.which("chromium")
 IDLE_SECONDS = 3.0
+# What the studio's host answers in the benchmark's workspace, where python3 prints nothing and
+# there is no benchmark tool.
+STAND_IN_BRIDGE = b"""window.hostBridge = { invoke: (command) =>
+    command === 'get_jex_version' ? Promise.resolve('3.0.0')
+    : command === 'get_cluster_status' ? Promise.resolve('')
+    : Promise.reject('No such file or directory (os error 2)') };"""
 TIMEOUT = 30.0
 
 
@@ -79,6 +87,8 @@ class PageHandler(http.server.BaseHTTPRequestHandler):
             return self.answer(b"", "text/plain")
         if path == "/__ready.js":
             return self.answer(b"fetch('/__ready');", "text/javascript")
+        if path == "/__bridge.js":
+            return self.answer(STAND_IN_BRIDGE, "text/javascript")
         name = {"/": "index.html"}.get(path, path.lstrip("/"))
         file = PAGE / name
         if not file.is_file():
@@ -86,6 +96,8 @@ class PageHandler(http.server.BaseHTTPRequestHandler):
             return
         body = file.read_bytes()
         if name == "index.html":
+            body = body.replace(b'<script src="main.js"',
+                                b'<script src="__bridge.js"></script><script src="main.js"')
             body = body.replace(b"</body>", b'<script src="__ready.js"></script></body>')
         kind = {".html": "text/html", ".js": "text/javascript", ".css": "text/css"}[file.suffix]
         self.answer(body, kind)

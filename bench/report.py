@@ -77,19 +77,22 @@ def main():
             lines.append(f"| {name} | {peers[name]['pss_mib_median']:.1f} | {diff:+.1f} | "
                          f"{target} | {ok} |")
 
+    floor = trip["refused_at_once"]
     lines += ["", "## Bridge round trip", "",
               f"{trip['calls']} sequential `get_jex_version` calls timed in the page. WebKit's page "
-              "clock ticks in whole milliseconds, so single calls show as 0, 1 or 2 ms; the "
-              "calls were also timed in runs of ten, which resolves 0.1 ms.", "",
-              "| Figure | ms | Target | |", "|---|---:|---|---|",
-              f"| mean over all calls | {trip['mean_ms']:.3f} | | |",
-              f"| p50, runs of ten | {trip['p50_ms_runs_of_10']:.1f} | ≤ 0.3 | "
-              f"{verdict(trip['p50_ms_runs_of_10'] <= 0.3)} |",
-              f"| p99, runs of ten | {trip['p99_ms_runs_of_10']:.1f} | ≤ 2 | "
-              f"{verdict(trip['p99_ms_runs_of_10'] <= 2)} |",
-              f"| p50 / p99, single calls (1 ms clock) | {trip['p50_ms_1ms_clock']:.0f} / "
-              f"{trip['p99_ms_1ms_clock']:.0f} | | |",
-              f"| slowest call | {trip['max_ms']:.0f} | | |"]
+              "clock ticks in whole milliseconds: single calls read 0, 1, 2... ms, so a p99 "
+              "reading of 1 means under 2 ms. For the median the calls were also timed in runs "
+              "of ten, which resolves 0.1 ms. The last column is the bridge alone: calls the "
+              "shell refuses at once on its main thread, without going to the command worker.",
+              "",
+              "| Figure | ms | Target | | bridge alone |", "|---|---:|---|---|---:|",
+              f"| mean over all calls | {trip['mean_ms']:.3f} | | | {floor['mean_ms']:.3f} |",
+              f"| p50 (runs of ten) | {trip['p50_ms_runs_of_10']:.1f} | ≤ 0.3 | "
+              f"{verdict(trip['p50_ms_runs_of_10'] <= 0.3)} | {floor['p50_ms_runs_of_10']:.1f} |",
+              f"| p99 (single calls, 1 ms clock) | {trip['p99_ms_1ms_clock']:.0f} | ≤ 2 | "
+              f"{verdict(trip['p99_ms_1ms_clock'] + 1 <= 2)} | {floor['p99_ms_1ms_clock']:.0f} |",
+              f"| calls over 2 ms | {trip['calls_over_2_ms']} | | | {floor['calls_over_2_ms']} |",
+              f"| slowest call | {trip['max_ms']:.0f} | | | {floor['max_ms']:.0f} |"]
 
     direct = core["python_direct/repeats:9/real_time_median"]["real_time"]
     host = core["transpile_via_host/repeats:9/real_time_median"]["real_time"]
