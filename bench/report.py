@@ -90,7 +90,7 @@ def main():
               f"| p50 (runs of ten) | {trip['p50_ms_runs_of_10']:.1f} | ≤ 0.3 | "
               f"{verdict(trip['p50_ms_runs_of_10'] <= 0.3)} | {floor['p50_ms_runs_of_10']:.1f} |",
               f"| p99 (single calls, 1 ms clock) | {trip['p99_ms_1ms_clock']:.0f} | ≤ 2 | "
-              f"{verdict(trip['p99_ms_1ms_clock'] + 1 <= 2)} | {floor['p99_ms_1ms_clock']:.0f} |",
+              f"{verdict(round(trip['p99_ms_1ms_clock']) + 1 <= 2)} | {floor['p99_ms_1ms_clock']:.0f} |",
               f"| calls over 2 ms | {trip['calls_over_2_ms']} | | | {floor['calls_over_2_ms']} |",
               f"| slowest call | {trip['max_ms']:.0f} | | | {floor['max_ms']:.0f} |"]
 

@@ -7,9 +7,11 @@ from harness import Studio, StudioTestCase, fake_program
 
 # Stands in for the Python interpreter: the orchestrator call prints a text that a careless
 # bridge would cut or mangle (a NUL, non-ASCII, line feeds); the encoder call echoes its
-# arguments and the scratch file. A file "delay" in the working directory slows it down.
+# arguments and the scratch file, or its environment when the source is "print-env". A file
+# "delay" in the working directory slows it down.
 FAKE_PYTHON = r"""
 [ -f delay ] && sleep "$(cat delay)"
+[ "$2" = encode ] && [ "$(cat "$3")" = print-env ] && { env; exit 0; }
 if [ "$2" = status ]; then printf 'nodes: 3\nnul:\000:end \342\234\223\n'; exit 0; fi
 printf '%s|' "$@"; cat "$3"
 """
@@ -18,7 +20,7 @@ printf '%s|' "$@"; cat "$3"
 class BridgeTest(StudioTestCase):
     @classmethod
     def make_studio(cls, display):
-        studio = Studio(display)
+        studio = Studio(display, env={"JEX_INHERITED": "kept"})
         cls.bin = os.path.join(studio.tmp, "bin")
         fake_program(cls.bin, "python3", FAKE_PYTHON)
         studio.path_prepend = cls.bin
@@ -73,6 +75,15 @@ class BridgeTest(StudioTestCase):
             "hostBridge.invoke('get_jex_version', cyclic).then("
             "  (v) => done(['resolved', typeof v, v]), (e) => done(['rejected', typeof e, e]));")
         self.assertEqual((state, kind), ("rejected", "string"))
+
+    def test_outside_programs_inherit_the_environment_unchanged(self):
+        state, _, text = self.studio.invoke("transpile_code", {"input": "print-env"})
+        self.assertEqual(state, "resolved")
+        variables = dict(line.split("=", 1) for line in text.splitlines() if "=" in line)
+        self.assertEqual(variables.get("JEX_INHERITED"), "kept")
+        self.assertEqual(variables.get("DISPLAY"), self.display.name)
+        # Set for the toolkit's start-up only; it must not reach the programs.
+        self.assertNotIn("GDK_GL", variables)
 
     def test_calls_are_answered_one_at_a_time_in_order(self):
         with open(os.path.join(self.studio.workdir, "delay"), "w") as delay:
