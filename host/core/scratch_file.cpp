@@ -78,8 +78,9 @@ std::optional<std::string> write_private_file(const std::string& path, std::stri
         return system_error_text(errno);
     if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
         return not_owned_text(path, "it is not a regular file owned by you");
-    if (::ftruncate(fd, 0) != 0)
-        return system_error_text(errno);
+    // Overwrite from the start and then cut the old tail, rather than truncating to zero first:
+    // ext4 starts writing a file back to disk on close when it was emptied and rewritten, which
+    // costs every encode about half a millisecond.
     std::size_t written = 0;
     while (written < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
@@ -90,6 +91,8 @@ std::optional<std::string> write_private_file(const std::string& path, std::stri
         }
         written += static_cast<std::size_t>(n);
     }
+    if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0)
+        return system_error_text(errno);
     return std::nullopt;
 }
 
