@@ -105,7 +105,9 @@ def main():
               f"| child started directly | {direct:.0f} |",
               f"| `transpile_code` via the dispatcher | {host:.0f} |",
               f"| added by the host | {host - direct:.0f} (target ≤ 2000: "
-              f"{verdict(host - direct <= 2000)}) |"]
+              f"{verdict(host - direct <= 2000)}) |",
+              "", "A difference below zero means the host's share is smaller than the run-to-run "
+              "noise of starting the child."]
 
     lines += ["", "## Page-file serving", "",
               "Path resolution plus Brotli decompression per request (Google Benchmark).", "",
