@@ -5,11 +5,12 @@ set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$top"
 bash scripts/install-deps.sh run
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"$(nproc)" --target jex-studio
+# A tree of its own, apart from the test tree that scripts/test.sh configures.
+cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build-release -j"$(nproc)" --target jex-studio
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "No display found: run it under a virtual one with: xvfb-run -a bash scripts/run.sh" >&2
     exit 1
 fi
 cd "$top/demo"
-exec "$top/build/host/jex-studio"
+exec "$top/build-release/host/jex-studio"

@@ -10,6 +10,7 @@ namespace jex_studio {
 namespace {
 
 constexpr std::string_view kIndex = "index.html";
+constexpr std::string_view kIndexKey = "/index.html";
 
 int hex_value(char c) {
     if (c >= '0' && c <= '9')
@@ -142,15 +143,19 @@ std::string compose_policy(std::string_view policy, const std::vector<std::strin
 
 std::optional<PageResponse> serve_page_request(const PageAssets& assets,
                                                std::string_view request_path) {
-    const std::string path = resolve_page_path(request_path);
-    const std::string candidates[] = {"/" + path, "/" + path + ".html", "/" + path + "/index.html",
-                                      "/" + std::string(kIndex)};
-    for (const auto& key : candidates) {
-        auto body = get_page_file(assets, key);
+    // Appended rather than written as "/" + path: GCC 12 warns falsely (-Wrestrict) on the
+    // inlined insert at the front of a temporary.
+    std::string key(1, '/');
+    key += resolve_page_path(request_path);
+    const std::string candidates[] = {key, key + ".html", key + "/index.html",
+                                      std::string(kIndexKey)};
+    for (const auto& candidate : candidates) {
+        auto body = get_page_file(assets, candidate);
         if (!body)
             continue;
-        PageResponse response{key, std::move(*body), std::string(content_type_for(key)), {}};
-        if (ends_with(key, ".html")) {
+        PageResponse response{
+            candidate, std::move(*body), std::string(content_type_for(candidate)), {}};
+        if (ends_with(candidate, ".html")) {
             // The page has no inline script, so the document adds no hashes of its own.
             response.content_security_policy =
                 compose_policy(config::kContentSecurityPolicy, assets.global_script_hashes, {});
