@@ -38,28 +38,13 @@ std::string display_failure() {
     return std::string("cannot open a window: cannot open display ") + display;
 }
 
-// GDK loads the whole GL driver when it opens an X display, only to be able to offer GL
-// contexts later. Nothing in this window draws with GL (the page is not composited on the GPU),
-// so it is told not to; that saves about 50 ms of start-up with a software driver. The variable
-// is read during initialisation only and removed again, so the outside programs that the
-// commands start inherit the environment unchanged. A value set by the user is left alone.
-bool init_gtk() {
-    const bool user_choice = g_getenv("GDK_GL") != nullptr;
-    if (!user_choice)
-        g_setenv("GDK_GL", "disable", TRUE);
-    const bool opened = gtk_init_check(nullptr, nullptr);
-    if (!user_choice)
-        g_unsetenv("GDK_GL");
-    return opened;
-}
-
 }  // namespace
 
 std::optional<std::string> run_backend(const ApplicationContext& context,
                                        const BackendOptions& options, CommandWorker& worker) {
     g_set_prgname(context.package.package_name.c_str());
     g_set_application_name(context.product_name.c_str());
-    if (!init_gtk())
+    if (!gtk_init_check(nullptr, nullptr))
         return display_failure();
 
     Shell shell(context, options, worker);

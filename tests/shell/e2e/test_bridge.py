@@ -82,8 +82,6 @@ class BridgeTest(StudioTestCase):
         variables = dict(line.split("=", 1) for line in text.splitlines() if "=" in line)
         self.assertEqual(variables.get("JEX_INHERITED"), "kept")
         self.assertEqual(variables.get("DISPLAY"), self.display.name)
-        # Set for the toolkit's start-up only; it must not reach the programs.
-        self.assertNotIn("GDK_GL", variables)
 
     def test_calls_are_answered_one_at_a_time_in_order(self):
         with open(os.path.join(self.studio.workdir, "delay"), "w") as delay:
