@@ -2,7 +2,7 @@
 
 import unittest
 
-from harness import StudioTestCase
+from harness import StudioTestCase, wait_for
 
 
 class WindowTest(StudioTestCase):
@@ -31,6 +31,8 @@ class WindowTest(StudioTestCase):
             for (width, height), expected in cases:
                 with self.subTest(requested=(width, height)):
                     self.studio.command("POST", "/window/rect", {"width": width, "height": height})
+                    # The web process learns the new size after the window has it.
+                    wait_for(lambda: tuple(self.page_area()) == expected, 5)
                     self.assertEqual(tuple(self.page_area()), expected)
         finally:
             self.studio.command("POST", "/window/rect", {"width": 1400, "height": rect["height"]})
