@@ -6,7 +6,7 @@ import threading
 import time
 import unittest
 
-from harness import StudioTestCase
+from harness import StudioTestCase, wait_for
 
 
 class CountingServer(http.server.ThreadingHTTPServer):
@@ -66,7 +66,7 @@ class NavigationTest(StudioTestCase):
     def test_navigation_within_the_page_origin_is_allowed(self):
         try:
             self.studio.execute("location.href = 'jex-studio://localhost/index.html?again';")
-            time.sleep(0.5)
+            wait_for(lambda: self.studio.command("GET", "/url").endswith("?again"), 10)
             self.assertEqual(self.studio.command("GET", "/url"),
                              "jex-studio://localhost/index.html?again")
         finally:
