@@ -41,16 +41,12 @@ std::string percent_decode(std::string_view text) {
     return decode_utf8_lossy(bytes);
 }
 
-bool ends_with(std::string_view text, std::string_view suffix) {
-    return text.ends_with(suffix);
-}
-
 std::string_view content_type_for(std::string_view key) {
-    if (ends_with(key, ".html"))
+    if (key.ends_with(".html"))
         return "text/html";
-    if (ends_with(key, ".js"))
+    if (key.ends_with(".js"))
         return "text/javascript";
-    if (ends_with(key, ".css"))
+    if (key.ends_with(".css"))
         return "text/css";
     return "application/octet-stream";
 }
@@ -155,7 +151,7 @@ std::optional<PageResponse> serve_page_request(const PageAssets& assets,
             continue;
         PageResponse response{
             candidate, std::move(*body), std::string(content_type_for(candidate)), {}};
-        if (ends_with(candidate, ".html")) {
+        if (candidate.ends_with(".html")) {
             // The page has no inline script, so the document adds no hashes of its own.
             response.content_security_policy =
                 compose_policy(config::kContentSecurityPolicy, assets.global_script_hashes, {});

@@ -4,8 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "outcome.h"
-
 namespace jex_studio {
 
 // The directory for the scratch file: TMPDIR when set, else the per-user runtime directory

@@ -163,7 +163,6 @@ TEST(EmbeddedPage, PolicyHashMatchesTheServedScript) {
     const PageAssets& assets = embedded_page_assets();
     const auto script = serve_page_request(assets, "/main.js");
     ASSERT_TRUE(script.has_value());
-    gchar* hex = nullptr;
     GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
     g_checksum_update(checksum, reinterpret_cast<const guchar*>(script->body.data()),
                       static_cast<gssize>(script->body.size()));
@@ -174,7 +173,6 @@ TEST(EmbeddedPage, PolicyHashMatchesTheServedScript) {
     gchar* base64 = g_base64_encode(digest, length);
     const std::string expected = std::string("'sha256-") + base64 + "'";
     g_free(base64);
-    g_free(hex);
 
     const auto page = serve_page_request(assets, "/");
     ASSERT_TRUE(page && page->content_security_policy);
