@@ -1,6 +1,7 @@
 #include "shell/application_context.h"
 
 #include "shell/bridge_protocol.h"
+#include "shell/page_scripts.h"
 
 namespace jex_studio::shell {
 
@@ -39,6 +40,8 @@ std::variant<ApplicationContext, std::string> build_application_context() {
     context.pages = &embedded_page_assets();
     if (config::kGlobalBridgeObject)
         context.bridge_scripts.emplace_back(page_bridge_script());
+    for (const PageScript& script : shell_page_scripts())
+        context.shell_scripts.emplace_back(script.source);
     return context;
 }
 

@@ -43,6 +43,8 @@ struct ApplicationContext {
     WindowIcon icon;
     const PageAssets* pages = nullptr;
     std::vector<std::string> bridge_scripts;  // run in the page before its own scripts
+    // Run in the shell's private world after the page's own script; see page_scripts.h.
+    std::vector<std::string> shell_scripts;
 };
 
 // Builds the context from the compiled-in configuration; the reason when a constant does not

@@ -8,15 +8,15 @@ namespace jex_studio::shell::gtk {
 
 namespace {
 
-void add_script(WebKitUserContentManager* content, std::string_view source, const char* world) {
+void add_script(WebKitUserContentManager* content, std::string_view source, const char* world,
+                WebKitUserScriptInjectionTime when = WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START) {
     const std::string text(source);
     WebKitUserScript* script =
         world == nullptr
-            ? webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)
+            ? webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, when,
+                                     nullptr, nullptr)
             : webkit_user_script_new_for_world(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
-                                               nullptr, nullptr);
+                                               when, world, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
 }
@@ -64,6 +64,8 @@ WebKitWebView* create_web_view(Shell& shell) {
     add_script(content, relay_bridge_script(), world.c_str());
     for (const auto& script : shell.context.bridge_scripts)
         add_script(content, script, nullptr);
+    for (const auto& script : shell.context.shell_scripts)
+        add_script(content, script, world.c_str(), WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END);
 
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_enable_javascript(settings, TRUE);

@@ -1,0 +1,31 @@
+# Writes the scripts named in INPUTS (a ;-list of files) into OUTPUT as the table behind
+# shell_page_scripts(), in the order given. The texts go in as raw string literals.
+set(entries "")
+foreach(input IN LISTS INPUTS)
+  file(READ "${input}" text)
+  string(FIND "${text}" ")jexscript\"" clash)
+  if(NOT clash EQUAL -1)
+    message(FATAL_ERROR "${input} contains the literal's closing delimiter")
+  endif()
+  get_filename_component(name "${input}" NAME)
+  string(APPEND entries "    {\"${name}\", R\"jexscript(${text})jexscript\"},\n")
+endforeach()
+file(WRITE "${OUTPUT}.tmp" "// Generated at build time from host/shell/page_scripts/. Do not edit.
+#include \"shell/page_scripts.h\"
+
+namespace jex_studio::shell {
+
+namespace {
+const PageScript kScripts[] = {
+${entries}    {\"\", \"\"},
+};
+}  // namespace
+
+std::span<const PageScript> shell_page_scripts() {
+    return {kScripts, std::size(kScripts) - 1};
+}
+
+}  // namespace jex_studio::shell
+")
+file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUTPUT}.tmp")
