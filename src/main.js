@@ -234,6 +234,23 @@
         appendOutput('  (simulated — compile with JEX CLI for real output)', 'dim');
     }
 
+    // Replaces the editor's whole text through the engine's editing commands rather than its
+    // value, so that the change is one step on the editor's undo stack: Undo brings back the
+    // text a Clear or a Load replaced. The editor keeps the focus, ready for Undo or typing.
+    // Where the engine refuses the command, the value is set directly.
+    function replaceEditorText(text) {
+        // The editor keeps line feeds only, as it does for any value set; the command would
+        // take a carriage return for something else.
+        const lines = text.replace(/\r\n?/g, '\n');
+        codeInput.focus();
+        codeInput.select();
+        // An empty text is not inserted; deleting the selection is the same step.
+        const edited = lines === ''
+            ? document.execCommand('delete')
+            : document.execCommand('insertText', false, lines);
+        if (!edited || codeInput.value !== lines) codeInput.value = lines;
+    }
+
     function handleLoadFile() {
         const picker = document.createElement('input');
         picker.type = 'file';
@@ -243,7 +260,7 @@
             if (!file) return;
             const reader = new FileReader();
             reader.addEventListener('load', () => {
-                codeInput.value = reader.result;
+                replaceEditorText(reader.result);
                 appendOutput('📂 Loaded: ' + file.name + ' (' + file.size + ' bytes)', 'info');
             });
             reader.readAsText(file, 'UTF-8');
@@ -252,7 +269,7 @@
     }
 
     function handleClearCode() {
-        codeInput.value = '';
+        replaceEditorText('');
         clearOutput();
         setStatus('Ready');
         compileTime.textContent = '';

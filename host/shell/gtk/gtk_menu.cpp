@@ -1,5 +1,7 @@
 // The menu bar: a GMenu built from the portable menu table, with actions on the window.
 
+#include <vector>
+
 #include "gtk/gtk_shell.h"
 #include "shell/menu_model.h"
 
@@ -117,8 +119,12 @@ GMenuModel* build_model(Shell& shell) {
                 const std::string action = action_name(item.action);
                 g_menu_append(group, item.label.c_str(), action.c_str());
                 if (!item.accelerator.empty()) {
-                    const char* accels[] = {item.accelerator.c_str(), nullptr};
-                    gtk_application_set_accels_for_action(shell.app, action.c_str(), accels);
+                    // The first key is the one the menu shows.
+                    std::vector<const char*> accels = {item.accelerator.c_str()};
+                    for (const auto& other : item.other_accelerators)
+                        accels.push_back(other.c_str());
+                    accels.push_back(nullptr);
+                    gtk_application_set_accels_for_action(shell.app, action.c_str(), accels.data());
                 }
             }
             g_menu_append_section(items, nullptr, G_MENU_MODEL(group));
