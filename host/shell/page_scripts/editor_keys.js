@@ -132,6 +132,11 @@
 
     const MODIFIER_KEYS = new Set(['Shift', 'Control', 'Alt', 'Meta', 'AltGraph']);
 
+    // WebKitGTK calls Shift+Tab (ISO_Left_Tab in X keymaps) "Unidentified"; its key code is still
+    // that of Tab, and the engine moves the focus by that code.
+    const TAB_KEY_CODE = 9;
+    const isTab = (event) => event.key === 'Tab' || event.keyCode === TAB_KEY_CODE;
+
     // Set by Escape: the next key, if it is Tab, moves the focus as it does everywhere else.
     let tabMovesFocus = false;
 
@@ -149,7 +154,7 @@
 
         const { value, selectionStart, selectionEnd } = editor;
         let change;
-        if (event.key === 'Tab') {
+        if (isTab(event)) {
             if (leaving) return;
             // Tab stays in the editor even when there is nothing to unindent.
             event.preventDefault();
