@@ -79,6 +79,12 @@ test('each editing key changes the text and the selection as one step that Undo 
         ['}', '|', '}|'],
         ['}', '    «a»', '    }|'],
     ];
+    // Many lines go in through another editing command than a few.
+    const lines = Array.from({ length: 30 }, (_, i) => 'int v' + i + ' = a < b && c;');
+    cases.push(
+        ['Tab', '«' + lines.join('\n') + '\n»}', '«' + lines.map((l) => '    ' + l).join('\n') + '\n»}'],
+        ['Shift+Tab', '«' + lines.map((l) => '      ' + l).join('\n') + '»', '«' + lines.map((l) => '  ' + l).join('\n') + '»'],
+    );
     for (const [key, before, after] of cases) {
         const label = key + ' on ' + JSON.stringify(before);
         // A fresh page each time: setting the value leaves earlier steps on the undo stack.
@@ -145,10 +151,11 @@ test('Clear is one step: Undo brings the text back and Redo empties the editor a
 
 test('Load is one step: Undo returns to the text before and Redo loads it again', async (t) => {
     const page = await openPage(t, { host: {} });
-    // Chromium's Redo loses a line when the replaced text ends in a line feed; the engine of
-    // the studio does not (the window's own test loads over such a text).
+    // Not a text ending in a line feed: Chromium's Redo over such a text loses what it should
+    // bring back. The studio's engine has no such fault (see the window's editor tests).
     await page.fill('#code-input', 'int before;');
-    const loaded = 'int loaded;\r\nint main(void) { return 0; }\r\n';
+    // Long enough to go in through escaped markup.
+    const loaded = 'int loaded;\r\n' + 'int a = 1 < 2 && 3 > 2;\r\n'.repeat(40);
     const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.click('#load-file')]);
     await chooser.setFiles({ name: 'b.c', mimeType: 'text/x-csrc', buffer: Buffer.from(loaded) });
     await page.waitForFunction(() => document.getElementById('code-input').value.includes('loaded'));

@@ -2,9 +2,8 @@
 // indentation (one level more after "{"), and "}" typed at the start of an indented line takes
 // one level off. Escape followed by Tab moves the focus on, so keyboard users can still leave.
 //
-// Every change goes through the engine's insertText command on a selection: it is then one step
-// on the editor's undo stack and fires `input` like typing does, which assigning the value
-// would not.
+// Every change goes through the engine's editing commands on a selection: it is then one step on
+// the editor's undo stack and fires `input` like typing does, which assigning the value would not.
 (function () {
     'use strict';
 
@@ -114,16 +113,44 @@
     // ---------------------------------------------------------------------------------------
     // Applying a change
 
-    function apply(change) {
-        editor.setSelectionRange(change.start, change.end);
-        // The engine inserts no empty text; deleting the selection is the same step.
-        const edited = change.text === ''
-            ? document.execCommand('delete')
-            : document.execCommand('insertText', false, change.text);
-        if (!edited) {
-            editor.setRangeText(change.text, change.start, change.end);
-            editor.dispatchEvent(new Event('input', { bubbles: true }));
+    // The engine's insertText command is exact but slow on many lines: its time grows with the
+    // square of the line count (indenting 400 lines would take over a second). Up to this many
+    // line breaks it is quick enough; beyond, the text goes in as escaped markup, which a text
+    // area takes as plain text in a time that grows with the length only. The page's script
+    // inserts the same way for Load and Clear; it cannot see this one.
+    const QUICK_INSERT_MAX_BREAKS = 20;
+
+    const escapeMarkup = (text) =>
+        text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+
+    // The editing commands that put `text` in place of the selection, in the order to try.
+    function insertCommands(text) {
+        if (text === '') return [['delete']];  // the engine inserts no empty text
+        const exact = ['insertText', text];
+        if (text.split('\n').length - 1 <= QUICK_INSERT_MAX_BREAKS) return [exact];
+        // WebKit drops a final line feed of inserted markup and Chromium keeps it.
+        const markup = escapeMarkup(text);
+        const withFinalBreak = text.endsWith('\n') ? [['insertHTML', markup + '\n']] : [];
+        return [...withFinalBreak, ['insertHTML', markup], exact];
+    }
+
+    // Replaces [start, end) with `text` as one step of the undo stack. An attempt that does not
+    // give exactly the expected text is undone before the next; when none does, the value is set.
+    function replaceRange(start, end, text) {
+        const value = editor.value;
+        const expected = value.slice(0, start) + text + value.slice(end);
+        for (const [command, argument] of insertCommands(text)) {
+            editor.setSelectionRange(start, end);
+            if (document.execCommand(command, false, argument) && editor.value === expected) return;
+            if (editor.value !== value) document.execCommand('undo');
+            if (editor.value !== value) break;
         }
+        editor.value = expected;
+        editor.dispatchEvent(new Event('input', { bubbles: true }));
+    }
+
+    function apply(change) {
+        replaceRange(change.start, change.end, change.text);
         editor.setSelectionRange(change.selectionStart, change.selectionEnd);
     }
 

@@ -90,6 +90,35 @@ class EditorKeysTest(StudioTestCase):
         self.keys("shift+ctrl+z")
         self.assert_editor_becomes("")
 
+    def test_load_then_ctrl_z_returns_to_the_text_before_and_ctrl_y_loads_again(self):
+        # The file dialog stands in for the user: the picker's click hands over the file. A short
+        # and a long file, which go in through different editing commands.
+        self.studio.execute("""
+            window.realPickerClick = HTMLInputElement.prototype.click;
+            HTMLInputElement.prototype.click = function () {
+                const files = new DataTransfer();
+                files.items.add(new File([window.fileToLoad], 'b.c'));
+                this.files = files.files;
+                this.dispatchEvent(new Event('change'));
+            };
+        """)
+        self.addCleanup(self.studio.execute,
+                        "HTMLInputElement.prototype.click = window.realPickerClick")
+        for lines in (2, 40):
+            with self.subTest(lines=lines):
+                before = "int before;\n"
+                loaded = "int a = 1 < 2 && 3 > 2;\n" * lines
+                self.set_editor(before)
+                self.studio.execute("window.fileToLoad = arguments[0]", loaded)
+                self.studio.click("#load-file")
+                self.assert_editor_becomes(loaded)
+                self.assertEqual(self.studio.log_lines()[-1],
+                                 [f"\U0001f4c2 Loaded: b.c ({len(loaded)} bytes)", "info"])
+                self.keys("ctrl+z")
+                self.assert_editor_becomes(before)
+                self.keys("ctrl+y")
+                self.assert_editor_becomes(loaded)
+
     def test_a_function_typed_line_by_line_comes_out_indented(self):
         self.set_editor("")
         lines = ["int main(void) {", "if (x) {", "return 1;", "}", "return 0;", "}"]
@@ -106,6 +135,9 @@ class EditorKeysTest(StudioTestCase):
             ("ab", (2, 2), "Tab", "ab    "),
             ("a\nb", (0, 3), "Tab", "    a\n    b"),
             ("      a\n    b", (0, 13), "shift+Tab", "  a\nb"),
+            # Many lines go in through another editing command than a few.
+            ("x < y;\n" * 30, (0, 210), "Tab", "    x < y;\n" * 30),
+            ("      x < y;\n" * 30, (0, 390), "shift+Tab", "  x < y;\n" * 30),
         ]
         for text, (start, end), key, expected in cases:
             with self.subTest(text=text, key=key):
