@@ -81,9 +81,10 @@ test('each editing key changes the text and the selection as one step that Undo 
     ];
     // Many lines go in through another editing command than a few.
     const lines = Array.from({ length: 30 }, (_, i) => 'int v' + i + ' = a < b && c;');
+    const indented = (blanks) => lines.map((line) => ' '.repeat(blanks) + line).join('\n');
     cases.push(
-        ['Tab', '«' + lines.join('\n') + '\n»}', '«' + lines.map((l) => '    ' + l).join('\n') + '\n»}'],
-        ['Shift+Tab', '«' + lines.map((l) => '      ' + l).join('\n') + '»', '«' + lines.map((l) => '  ' + l).join('\n') + '»'],
+        ['Tab', '«' + indented(0) + '\n»}', '«' + indented(4) + '\n»}'],
+        ['Shift+Tab', '«' + indented(6) + '»', '«' + indented(2) + '»'],
     );
     for (const [key, before, after] of cases) {
         const label = key + ' on ' + JSON.stringify(before);

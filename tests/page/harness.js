@@ -79,7 +79,8 @@ async function runShellScripts(page, names) {
         const { exceptionDetails } = await cdp.send('Runtime.evaluate',
             { expression: source, contextId: executionContextId });
         if (exceptionDetails) {
-            throw new Error(name + ': ' + (exceptionDetails.exception?.description ?? exceptionDetails.text));
+            const { exception, text } = exceptionDetails;
+            throw new Error(name + ': ' + (exception?.description ?? text));
         }
     }
 }

@@ -107,7 +107,9 @@
         if (!/^ +$/.test(text.slice(from, start))) return null;
         const removed = Math.min(INDENT.length, start - from);
         const caret = start - removed + 1;
-        return { start: start - removed, end, text: '}', selectionStart: caret, selectionEnd: caret };
+        return {
+            start: start - removed, end, text: '}', selectionStart: caret, selectionEnd: caret,
+        };
     }
 
     // ---------------------------------------------------------------------------------------
@@ -168,8 +170,8 @@
     let tabMovesFocus = false;
 
     editor.addEventListener('keydown', (event) => {
-        // Key presses that only compose text (input methods) or that the page already took
-        // (Ctrl+Enter) stay as they are.
+        // Input methods compose text with key presses of their own, and a key another listener
+        // took is not this one's. Modifiers alone change nothing, not even the way out.
         if (event.defaultPrevented || event.isComposing || MODIFIER_KEYS.has(event.key)) return;
         if (event.key === 'Escape') {
             tabMovesFocus = true;
@@ -177,6 +179,7 @@
         }
         const leaving = tabMovesFocus;
         tabMovesFocus = false;
+        // Keys with Ctrl (the page's Ctrl+Enter and Ctrl+R among them) are not editing keys.
         if (event.ctrlKey || event.metaKey || event.altKey) return;
 
         const { value, selectionStart, selectionEnd } = editor;
