@@ -39,8 +39,8 @@ void close_cb(GSimpleAction*, GVariant*, gpointer data) {
         gtk_window_close(window);
 }
 
-// WebKit keeps one undo stack for the whole page: Undo pressed on a button would change the
-// editor out of sight and move the focus into it. Undo and Redo therefore act only while a text
+// WebKit keeps one undo stack for the whole page: Undo while a button has the focus would change
+// the editor out of sight and move the focus into it. Undo and Redo therefore act only while a text
 // field has the focus, which this script tells (run in the shell's world, out of the page's
 // reach).
 constexpr const char kTextFieldFocused[] =
