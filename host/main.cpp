@@ -3,6 +3,7 @@
 
 #include <pthread.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -69,6 +70,10 @@ std::optional<ApplicationContext> build_context_on_thread() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Some launchers start programs with SIGCHLD ignored, which the program would inherit: the
+    // system then reaps every child itself, and how an outside program ended is lost.
+    std::signal(SIGCHLD, SIG_DFL);
+
     // The program takes no arguments, except the one that lets WebDriver drive the window.
     const bool automation = argc == 2 && argv[1] == kAutomationArgument;
     if (argc > 1 && !automation) {

@@ -5,8 +5,9 @@ set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$top"
 bash scripts/install-deps.sh run
-# A tree of its own, apart from the test tree that scripts/test.sh configures.
-cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release >/dev/null
+# A tree of its own, apart from the test tree that scripts/test.sh configures, and without the
+# tests, so that no test package (GoogleTest, Google Benchmark) is needed to run the studio.
+cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build build-release -j"$(nproc)" --target jex-studio
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "No display found: run it under a virtual one with: xvfb-run -a bash scripts/run.sh" >&2

@@ -119,7 +119,8 @@ void drain(int out_fd, int err_fd, std::string& out, std::string& err) {
     }
 }
 
-ChildStatus wait_for(pid_t pid) {
+// The child's end, or the errno of a wait that failed.
+std::variant<ChildStatus, int> wait_for(pid_t pid) {
     // Learn that the child has ended without reaping it, so that its pid cannot be reused while
     // it is still listed as running.
     siginfo_t info{};
@@ -132,11 +133,14 @@ ChildStatus wait_for(pid_t pid) {
         children.pids.erase(pid);
     }
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    pid_t waited = -1;
+    while ((waited = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
     }
+    if (waited < 0)
+        return errno;
     if (WIFSIGNALED(status))
-        return {ChildStatus::Kind::Signaled, WTERMSIG(status)};
-    return {ChildStatus::Kind::Exited, WEXITSTATUS(status)};
+        return ChildStatus{ChildStatus::Kind::Signaled, WTERMSIG(status)};
+    return ChildStatus{ChildStatus::Kind::Exited, WEXITSTATUS(status)};
 }
 
 }  // namespace
@@ -144,13 +148,13 @@ ChildStatus wait_for(pid_t pid) {
 ChildResult run_child(const std::string& program, const std::vector<std::string>& args) {
     Pipe out, err;
     if (int e = make_pipe(out))
-        return SpawnFailure{e};
+        return RunFailure{e};
     if (int e = make_pipe(err))
-        return SpawnFailure{e};
+        return RunFailure{e};
 
     SpawnSetup setup;
     if (int e = prepare(setup, out.write.get(), err.write.get()))
-        return SpawnFailure{e};
+        return RunFailure{e};
 
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -163,12 +167,12 @@ ChildResult run_child(const std::string& program, const std::vector<std::string>
         auto& children = running_children();
         std::lock_guard lock(children.mutex);
         if (children.shutting_down)
-            return SpawnFailure{ECANCELED};
+            return RunFailure{ECANCELED};
         // posix_spawnp searches PATH only for names without a "/", as execvp does.
         const int rc = ::posix_spawnp(&pid, program.c_str(), &setup.actions, &setup.attr,
                                       argv.data(), environ);
         if (rc != 0)
-            return SpawnFailure{rc};
+            return RunFailure{rc};
         children.pids.insert(pid);
     }
     out.write.reset();
@@ -176,7 +180,10 @@ ChildResult run_child(const std::string& program, const std::vector<std::string>
 
     ChildOutput result;
     drain(out.read.get(), err.read.get(), result.out, result.err);
-    result.status = wait_for(pid);
+    const auto end = wait_for(pid);
+    if (const int* error_number = std::get_if<int>(&end))
+        return RunFailure{*error_number};
+    result.status = std::get<ChildStatus>(end);
     return result;
 }
 

@@ -24,12 +24,15 @@ struct ChildOutput {
     std::string err;
 };
 
-// The child could not be started; `error_number` is the errno the system gave.
-struct SpawnFailure {
+// The child could not be started, or how it ended could not be learned (its wait status is
+// lost when, for example, the host was started with SIGCHLD ignored and the system reaped the
+// child itself). `error_number` is the errno the system gave. An end that is not known is never
+// taken for a success.
+struct RunFailure {
     int error_number = 0;
 };
 
-using ChildResult = std::variant<ChildOutput, SpawnFailure>;
+using ChildResult = std::variant<ChildOutput, RunFailure>;
 
 // Runs `program` with `args` and waits for it, with no time limit. A name without a "/" is looked
 // up through PATH. The child inherits the whole environment and working directory, reads from the

@@ -1,5 +1,7 @@
 #include "commands.h"
 
+#include <sys/stat.h>
+#include <cerrno>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -23,6 +25,18 @@ std::vector<std::string> bench_build_arguments() {
     return args;
 }
 
+// A tool's standard output is its answer even when it then fails. A failure that printed nothing
+// is not an empty answer, though: a missing script or a broken interpreter would read as "no node
+// online". Its reason is answered as an error instead.
+Outcome output_unless_silent_failure(const ChildOutput& output) {
+    if (output.status.succeeded() || !output.out.empty())
+        return Outcome::success(decode_utf8_lossy(output.out));
+    std::string reason = decode_utf8_lossy(output.err);
+    while (!reason.empty() && reason.back() == '\n')
+        reason.pop_back();
+    return Outcome::error(reason.empty() ? output.status.describe() : reason);
+}
+
 }  // namespace
 
 Outcome encode_source(std::string_view input, JexState& state) {
@@ -34,7 +48,7 @@ Outcome encode_source(std::string_view input, JexState& state) {
         return Outcome::error(*failure);
 
     const ChildResult result = run_child("python3", {encoder, "encode", scratch, "--json"});
-    if (const auto* failure = std::get_if<SpawnFailure>(&result))
+    if (const auto* failure = std::get_if<RunFailure>(&result))
         return Outcome::error("JEX execution failed: " + system_error_text(failure->error_number));
     const auto& output = std::get<ChildOutput>(result);
     if (!output.status.succeeded())
@@ -43,30 +57,36 @@ Outcome encode_source(std::string_view input, JexState& state) {
 }
 
 Outcome run_gpu_benchmark() {
+    // Without a source there is nothing to measure: an executable left at the shared path by an
+    // earlier build, perhaps of another workspace, must not pass for this workspace's figure.
+    struct stat source {};
+    if (::stat(std::string(kBenchSource).c_str(), &source) != 0)
+        return Outcome::error(system_error_text(errno));
+
     const std::string executable(kBenchExecutable);
-    // The executable sits at a fixed name in a shared directory: never build over, or run,
-    // something another user put there.
-    if (auto refusal = refuse_foreign_executable(executable))
+    // The executable sits at a fixed name in a shared directory: never build through a link
+    // planted there, or over another user's file.
+    if (auto refusal = refuse_to_build_over(executable))
         return Outcome::error(*refusal);
 
     // The build's outcome is not examined: a failed build leaves the previous executable to run.
     const ChildResult build = run_child("cc", bench_build_arguments());
-    if (const auto* failure = std::get_if<SpawnFailure>(&build))
+    if (const auto* failure = std::get_if<RunFailure>(&build))
         return Outcome::error(system_error_text(failure->error_number));
 
-    if (auto refusal = refuse_foreign_executable(executable))
+    if (auto refusal = claim_built_executable(executable))
         return Outcome::error(*refusal);
     const ChildResult run = run_child(executable, {});
-    if (const auto* failure = std::get_if<SpawnFailure>(&run))
+    if (const auto* failure = std::get_if<RunFailure>(&run))
         return Outcome::error(system_error_text(failure->error_number));
-    return Outcome::success(decode_utf8_lossy(std::get<ChildOutput>(run).out));
+    return output_unless_silent_failure(std::get<ChildOutput>(run));
 }
 
 Outcome get_cluster_status() {
     const ChildResult result = run_child("python3", {std::string(kOrchestratorScript), "status"});
-    if (const auto* failure = std::get_if<SpawnFailure>(&result))
+    if (const auto* failure = std::get_if<RunFailure>(&result))
         return Outcome::error(system_error_text(failure->error_number));
-    return Outcome::success(decode_utf8_lossy(std::get<ChildOutput>(result).out));
+    return output_unless_silent_failure(std::get<ChildOutput>(result));
 }
 
 }  // namespace jex_studio

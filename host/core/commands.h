@@ -18,9 +18,12 @@ inline constexpr std::string_view kStudioVersion = kProjectVersion;
 Outcome encode_source(std::string_view input, JexState& state);
 
 // Builds tools/gpu_bench.c into /tmp/gpu_bench with cc, runs it and answers what it printed.
+// Without the source, nothing is built or run. A run that fails without printing anything
+// answers its reason as an error.
 Outcome run_gpu_benchmark();
 
-// Asks the orchestrator script for the cluster's node states.
+// Asks the orchestrator script for the cluster's node states. A run that fails without printing
+// anything answers its reason as an error.
 Outcome get_cluster_status();
 
 }  // namespace jex_studio

@@ -13,6 +13,8 @@ namespace jex_studio {
 
 namespace {
 
+constexpr mode_t kPrivateFileMode = S_IRUSR | S_IWUSR;
+
 std::string env_or_empty(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
@@ -50,9 +52,10 @@ std::optional<std::string> write_private_file(const std::string& path, std::stri
             return not_owned_text(path, "it is not a regular file owned by you");
     }
     // O_NOFOLLOW refuses a link at the last component; O_NONBLOCK keeps a planted FIFO from
-    // blocking the open. Truncation waits until the file is known to be ours.
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    // blocking the open. Truncation waits until the file is known to be ours. The file holds the
+    // user's source and may sit in the shared /tmp, so only its owner may read it.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                          kPrivateFileMode);
     if (fd < 0) {
         if (errno == ELOOP)
             return not_owned_text(path, "it is a symbolic link, not a regular file owned by you");
@@ -64,6 +67,10 @@ std::optional<std::string> write_private_file(const std::string& path, std::stri
         return system_error_text(errno);
     if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
         return not_owned_text(path, "it is not a regular file owned by you");
+    // A file left by an earlier version, created readable by everyone, is narrowed before the
+    // new source goes into it.
+    if ((st.st_mode & 07777) != kPrivateFileMode && ::fchmod(fd, kPrivateFileMode) != 0)
+        return system_error_text(errno);
     // Overwrite from the start and then cut the old tail, rather than truncating to zero first:
     // ext4 starts writing a file back to disk on close when it was emptied and rewritten, which
     // costs every encode about half a millisecond.
@@ -82,7 +89,7 @@ std::optional<std::string> write_private_file(const std::string& path, std::stri
     return std::nullopt;
 }
 
-std::optional<std::string> refuse_foreign_executable(const std::string& path) {
+std::optional<std::string> refuse_to_build_over(const std::string& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0)
         return std::nullopt;  // nothing there yet
@@ -90,8 +97,31 @@ std::optional<std::string> refuse_foreign_executable(const std::string& path) {
         return not_owned_text(path, "it is a symbolic link, not a program you built");
     if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
         return not_owned_text(path, "it is not a regular file owned by you");
-    if (st.st_mode & (S_IWGRP | S_IWOTH))
-        return not_owned_text(path, "other users can write to it");
+    return std::nullopt;
+}
+
+std::optional<std::string> claim_built_executable(const std::string& path) {
+    // O_NOFOLLOW refuses a link at the last component; O_NONBLOCK keeps a FIFO from blocking.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return std::nullopt;  // nothing to run: the run step reports it
+        if (errno == ELOOP)
+            return not_owned_text(path, "it is a symbolic link, not a program you built");
+        return system_error_text(errno);
+    }
+    OpenFile file(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return system_error_text(errno);
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+        return not_owned_text(path, "it is not a regular file owned by you");
+    // The compiler creates the file with the user's file-creation mask; under 002 (the default
+    // where every user has a group of their own) that leaves it writable by the group.
+    constexpr mode_t kWritableByOthers = S_IWGRP | S_IWOTH;
+    if ((st.st_mode & kWritableByOthers) != 0 &&
+        ::fchmod(fd, static_cast<mode_t>(st.st_mode & 07777 & ~kWritableByOthers)) != 0)
+        return system_error_text(errno);
     return std::nullopt;
 }
 

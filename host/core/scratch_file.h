@@ -14,12 +14,20 @@ std::string scratch_directory();
 std::string join_path(std::string_view directory, std::string_view name);
 
 // Creates or truncates `path` and writes exactly `bytes`. A symbolic link, or anything but a
-// regular file owned by this user, at `path` is never written through. Returns nothing on success
+// regular file owned by this user, at `path` is never written through. The file is readable and
+// writable by its owner only (0600), also when it was there before. Returns nothing on success
 // or the error text to answer.
 std::optional<std::string> write_private_file(const std::string& path, std::string_view bytes);
 
-// Tells whether `path` may be run as a file this user built: nothing there, or a regular file
-// owned by this user that nobody else can write. Returns the refusal text otherwise.
-std::optional<std::string> refuse_foreign_executable(const std::string& path);
+// Tells whether a compiler may write its output to `path`: nothing there, or a regular file owned
+// by this user (never a link to write through, nor another user's file). Returns the refusal
+// text otherwise.
+std::optional<std::string> refuse_to_build_over(const std::string& path);
+
+// Readies the file a build left at `path` to be run as a program this user built: opened without
+// following a link, it must be a regular file owned by this user, and loses any write permission
+// of group and others. Nothing at `path` is not refused. Returns the refusal or error text
+// otherwise.
+std::optional<std::string> claim_built_executable(const std::string& path);
 
 }  // namespace jex_studio

@@ -37,13 +37,13 @@ TEST(ChildProcess, MissingProgramGivesItsErrorNumber) {
     Workspace ws;
     ws.isolate_path();
     const auto result = run_child("python3", {"--version"});
-    ASSERT_TRUE(std::holds_alternative<SpawnFailure>(result));
-    EXPECT_EQ(std::get<SpawnFailure>(result).error_number, ENOENT);
+    ASSERT_TRUE(std::holds_alternative<RunFailure>(result));
+    EXPECT_EQ(std::get<RunFailure>(result).error_number, ENOENT);
 
     ws.write("not-executable", "#!/bin/sh\n");
     const auto by_path = run_child(ws.path("not-executable"), {});
-    ASSERT_TRUE(std::holds_alternative<SpawnFailure>(by_path));
-    EXPECT_EQ(std::get<SpawnFailure>(by_path).error_number, EACCES);
+    ASSERT_TRUE(std::holds_alternative<RunFailure>(by_path));
+    EXPECT_EQ(std::get<RunFailure>(by_path).error_number, EACCES);
 }
 
 TEST(ChildProcess, FindsBareNamesThroughPathAndInheritsEnvironmentAndDirectory) {
@@ -63,8 +63,12 @@ TEST(ChildProcess, StandardInputIsTheNullDevice) {
 
 TEST(ChildProcess, NoHostDescriptorLeaks) {
     // Opened without close-on-exec on purpose: the runner must still keep it from the child.
-    const int leaky = ::open("/dev/null", O_RDONLY);
-    ASSERT_GE(leaky, 3);
+    // Moved above 3, the number ls itself takes for the directory it lists.
+    const int opened = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(opened, 0);
+    const int leaky = ::fcntl(opened, F_DUPFD, 20);
+    ::close(opened);
+    ASSERT_GE(leaky, 20);
     const ChildOutput out = output_of(run_child("sh", {"-c", "ls /proc/self/fd"}));
     ::close(leaky);
     // ls itself opens one descriptor for the directory it lists.
@@ -99,6 +103,18 @@ TEST(ChildProcess, SignalsTheHostIgnoresAreRestored) {
     ASSERT_NE(colon, std::string::npos) << out.out;
     const unsigned long long ignored = std::stoull(out.out.substr(colon + 1), nullptr, 16);
     EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << out.out;
+}
+
+TEST(ChildProcess, AnEndThatCannotBeLearnedIsAFailureNeverASuccess) {
+    // With SIGCHLD ignored the system reaps children itself, so no wait status is left to read.
+    auto previous = std::signal(SIGCHLD, SIG_IGN);
+    const auto succeeding = run_child("sh", {"-c", "printf out; exit 0"});
+    const auto failing = run_child("sh", {"-c", "exit 3"});
+    std::signal(SIGCHLD, previous);
+    for (const auto* result : {&succeeding, &failing}) {
+        ASSERT_TRUE(std::holds_alternative<RunFailure>(*result));
+        EXPECT_EQ(std::get<RunFailure>(*result).error_number, ECHILD);
+    }
 }
 
 }  // namespace

@@ -2,22 +2,45 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <filesystem>
 
 #include "commands.h"
 #include "fixtures.h"
 #include "scratch_file.h"
+#include "text.h"
 #include "workspace.h"
 
 namespace jex_studio {
 namespace {
 
+using testing::kFailingCc;
 using testing::kFakeCc;
 using testing::kFakePython;
 using testing::Workspace;
 namespace fs = std::filesystem;
 
 const std::string kEncoderPath(JexState::kDefaultEncoderLocation);
+
+// The process's file-creation mask for one scope.
+class ScopedUmask {
+  public:
+    explicit ScopedUmask(mode_t mask) : previous_(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(previous_); }
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+  private:
+    mode_t previous_;
+};
+
+mode_t mode_of(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
 
 class EncodeTest : public ::testing::Test {
   protected:
@@ -118,6 +141,16 @@ TEST_F(EncodeTest, NeverWritesIntoAnotherUsersFile) {
     EXPECT_FALSE(ws.exists("ran"));
 }
 
+TEST_F(EncodeTest, OnlyItsOwnerMayReadTheScratchFile) {
+    ws.write(kEncoderPath, "exit 0");
+    const ScopedUmask widest(0);
+    ASSERT_TRUE(encode("int secret;").ok);
+    EXPECT_EQ(mode_of(scratch()), 0600u);
+    fs::permissions(scratch(), fs::perms::all);  // as an earlier version may have left it
+    ASSERT_TRUE(encode("int secret;").ok);
+    EXPECT_EQ(mode_of(scratch()), 0600u);
+}
+
 TEST(ScratchDirectory, PrefersTmpdirThenTheRuntimeDirectoryThenTmp) {
     Workspace ws;  // restores TMPDIR afterwards
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
@@ -159,12 +192,8 @@ TEST_F(BenchTest, BuildsThenRunsAndAnswersStandardOutputWhateverTheExit) {
 #endif
 }
 
-TEST_F(BenchTest, BenchmarkWritingOnlyToStandardErrorAnswersEmpty) {
-    ws.write(std::string(kBenchSource), "#!/bin/sh\necho 'GPU_BENCH: 1 GFLOPS' >&2\n");
-    EXPECT_EQ(run_gpu_benchmark(), Outcome::success(""));
-}
-
 TEST_F(BenchTest, MissingCompilerRunsNothing) {
+    ws.write(std::string(kBenchSource), "#!/bin/sh\necho 'GPU_BENCH: 1 GFLOPS'\n");
     std::filesystem::copy_file(ws.path("bin/cc"), bench());  // an earlier build that must not run
     ws.isolate_path();
     fs::remove(ws.path("bin/cc"));
@@ -172,7 +201,18 @@ TEST_F(BenchTest, MissingCompilerRunsNothing) {
     EXPECT_FALSE(ws.exists("cc.log")) << "the earlier executable ran";
 }
 
+TEST_F(BenchTest, WithoutASourceNeitherBuildsNorRunsALeftover) {
+    // Left at the shared path by a run in some other folder.
+    ws.write("leftover", "#!/bin/sh\ntouch leftover-ran\necho 'GPU_BENCH: 87.5 GFLOPS'\n", true);
+    fs::copy_file(ws.path("leftover"), bench());
+    EXPECT_EQ(run_gpu_benchmark(), Outcome::error("No such file or directory (os error 2)"));
+    EXPECT_FALSE(ws.exists("leftover-ran"));
+    EXPECT_FALSE(ws.exists("cc.log"));
+}
+
 TEST_F(BenchTest, FailedBuildWithoutEarlierExecutableAnswersTheRunError) {
+    ws.write(std::string(kBenchSource), "#!/bin/sh\necho 'GPU_BENCH: 1 GFLOPS'\n");
+    ws.add_program("cc", kFailingCc);
     EXPECT_EQ(run_gpu_benchmark(), Outcome::error("No such file or directory (os error 2)"));
     EXPECT_FALSE(ws.read("cc.log").empty());
 }
@@ -180,37 +220,104 @@ TEST_F(BenchTest, FailedBuildWithoutEarlierExecutableAnswersTheRunError) {
 TEST_F(BenchTest, FailedBuildRunsTheEarlierExecutable) {
     ws.write(std::string(kBenchSource), "#!/bin/sh\necho 'GPU_BENCH: 42.0 GFLOPS'\n");
     ASSERT_TRUE(run_gpu_benchmark().ok);
-    fs::remove(ws.path(std::string(kBenchSource)));
+    ws.write(std::string(kBenchSource), "int main(void) { syntax error }\n");
+    ws.add_program("cc", kFailingCc);
     EXPECT_EQ(run_gpu_benchmark(), Outcome::success("GPU_BENCH: 42.0 GFLOPS\n"));
+    const std::string builds = ws.read("cc.log");
+    EXPECT_EQ(std::count(builds.begin(), builds.end(), '\n'), 2) << builds;
+}
+
+TEST_F(BenchTest, RealCompilerUnderAGroupWritableMaskWorksCallAfterCall) {
+    fs::remove(ws.path("bin/cc"));  // the system's compiler, found further along PATH
+    ws.write(
+        std::string(kBenchSource),
+        "#include <stdio.h>\nint main(void) { puts(\"GPU_BENCH: 12.5 GFLOPS\"); return 0; }\n");
+    const ScopedUmask private_group(002);  // the compiler then creates its output 0775
+    for (int call = 1; call <= 2; ++call) {
+        EXPECT_EQ(run_gpu_benchmark(), Outcome::success("GPU_BENCH: 12.5 GFLOPS\n"))
+            << "call " << call;
+        EXPECT_EQ(mode_of(bench()), 0755u) << "call " << call;
+    }
+}
+
+TEST_F(BenchTest, GroupWritableExecutableOfOursIsNarrowedThenRuns) {
+    ws.write(std::string(kBenchSource), "int main(void) { syntax error }\n");
+    ws.add_program("cc", kFailingCc);
+    ws.write("earlier", "#!/bin/sh\necho 'GPU_BENCH: 3 GFLOPS'\n");
+    fs::copy_file(ws.path("earlier"), bench());
+    fs::permissions(bench(), fs::perms::all & ~fs::perms::others_write);  // 0775
+    EXPECT_EQ(run_gpu_benchmark(), Outcome::success("GPU_BENCH: 3 GFLOPS\n"));
+    EXPECT_EQ(mode_of(bench()), 0755u);
 }
 
 TEST_F(BenchTest, RefusesAnExecutableItDidNotBuild) {
     ws.write(std::string(kBenchSource), "#!/bin/sh\necho mine\n");
-    ws.write("planted", "#!/bin/sh\necho planted\n", true);
+    ws.write("planted", "#!/bin/sh\ntouch planted-ran\necho planted\n", true);
 
     fs::create_symlink(ws.path("planted"), bench());
     Outcome outcome = run_gpu_benchmark();
     EXPECT_FALSE(outcome.ok);
     EXPECT_NE(outcome.text.find("symbolic link"), std::string::npos) << outcome.text;
     EXPECT_FALSE(ws.exists("cc.log")) << "nothing may be built over a planted link";
-    EXPECT_EQ(ws.read("planted"), "#!/bin/sh\necho planted\n");
+    EXPECT_EQ(ws.read("planted"), "#!/bin/sh\ntouch planted-ran\necho planted\n");
     fs::remove(bench());
 
-    fs::copy_file(ws.path("planted"), bench());
-    fs::permissions(bench(), fs::perms::group_write, fs::perm_options::add);
+    // A link that turns up during the build is not run either.
+    ws.add_program("cc",
+                   "#!/bin/sh\necho \"$*\" >> cc.log\nln -s \"$PWD/planted\" /tmp/gpu_bench\n");
     outcome = run_gpu_benchmark();
     EXPECT_FALSE(outcome.ok);
-    EXPECT_NE(outcome.text.find("other users can write"), std::string::npos) << outcome.text;
+    EXPECT_NE(outcome.text.find("symbolic link"), std::string::npos) << outcome.text;
+    EXPECT_TRUE(ws.exists("cc.log"));
+    fs::remove(bench());
 
     if (::geteuid() == 0) {
-        fs::permissions(bench(), fs::perms::group_write, fs::perm_options::remove);
+        fs::remove(ws.path("cc.log"));
+        fs::copy_file(ws.path("planted"), bench());
         ASSERT_EQ(::chown(bench().c_str(), 65534, 65534), 0);
         outcome = run_gpu_benchmark();
         EXPECT_FALSE(outcome.ok);
         EXPECT_NE(outcome.text.find("not a regular file owned by you"), std::string::npos);
+        EXPECT_FALSE(ws.exists("cc.log"));
     }
-    EXPECT_FALSE(ws.exists("cc.log"));
+    EXPECT_FALSE(ws.exists("planted-ran"));
 }
+
+// The benchmark's run step and the orchestrator answer what they printed whatever their exit;
+// only a failure that printed nothing answers its reason as an error.
+struct ToolCase {
+    const char* name;
+    const char* script;  // shell script standing in for the benchmark or the orchestrator
+    Outcome expected;
+};
+void PrintTo(const ToolCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const ToolCase kToolCases[] = {
+    {"printed_then_failed", "printf 'node-1 ONLINE\\nnode-2 online\\n'; echo trace >&2; exit 1",
+     Outcome::success("node-1 ONLINE\nnode-2 online\n")},
+    {"silent_success", "echo note >&2", Outcome::success("")},
+    {"silent_failure_gives_its_error_output",
+     "printf 'Traceback\\nValueError: bad\\n\\n' >&2; exit 1",
+     Outcome::error("Traceback\nValueError: bad")},
+    {"silent_failure_without_error_output", "exit 3", Outcome::error("exited with code 3")},
+    {"error_output_of_line_feeds_only", "printf '\\n\\n' >&2; exit 1",
+     Outcome::error("exited with code 1")},
+    {"ended_by_signal", "kill -KILL $$", Outcome::error("ended by signal 9")},
+    {"error_output_decoded", "printf 'bad \\377\\n' >&2; exit 1",
+     Outcome::error("bad \xEF\xBF\xBD")},
+};
+
+class BenchRunOutcomeTest : public BenchTest, public ::testing::WithParamInterface<ToolCase> {};
+
+TEST_P(BenchRunOutcomeTest, AnswersOutputUnlessItFailedSilently) {
+    ws.write(std::string(kBenchSource), std::string("#!/bin/sh\n") + GetParam().script + "\n");
+    EXPECT_EQ(run_gpu_benchmark(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Benchmark, BenchRunOutcomeTest, ::testing::ValuesIn(kToolCases),
+                         [](const auto& test) { return test.param.name; });
 
 class ClusterTest : public ::testing::Test {
   protected:
@@ -218,19 +325,55 @@ class ClusterTest : public ::testing::Test {
     Workspace ws;
 };
 
-TEST_F(ClusterTest, PassesOutputOnUnchangedWhateverTheExit) {
+class ClusterOutcomeTest : public ClusterTest, public ::testing::WithParamInterface<ToolCase> {};
+
+TEST_P(ClusterOutcomeTest, AnswersOutputUnlessItFailedSilently) {
     ws.write(std::string(kOrchestratorScript),
-             "[ \"$1\" = status ] || exit 9\n"
-             "printf 'node-1 ONLINE\\nnode-2 online\\n'; echo trace >&2; exit 1\n");
-    EXPECT_EQ(get_cluster_status(), Outcome::success("node-1 ONLINE\nnode-2 online\n"));
+             std::string("[ \"$1\" = status ] || exit 9\n") + GetParam().script + "\n");
+    EXPECT_EQ(get_cluster_status(), GetParam().expected);
 }
 
-TEST_F(ClusterTest, MissingScriptIsStillASuccessAndMissingInterpreterIsNot) {
-    EXPECT_EQ(get_cluster_status(),
-              Outcome::success(""));  // the interpreter's complaint is dropped
+INSTANTIATE_TEST_SUITE_P(Orchestrator, ClusterOutcomeTest, ::testing::ValuesIn(kToolCases),
+                         [](const auto& test) { return test.param.name; });
+
+TEST_F(ClusterTest, MissingScriptAnswersTheInterpretersComplaint) {
+    fs::remove(ws.path("bin/python3"));  // the system's interpreter, found further along PATH
+    const Outcome outcome = get_cluster_status();
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_NE(outcome.text.find(std::string(kOrchestratorScript)), std::string::npos)
+        << outcome.text;
+    EXPECT_NE(outcome.text.find("No such file or directory"), std::string::npos) << outcome.text;
+    EXPECT_NE(outcome.text.back(), '\n');
+}
+
+TEST_F(ClusterTest, MissingInterpreterAnswersTheSystemError) {
     ws.isolate_path();
     fs::remove(ws.path("bin/python3"));
     EXPECT_EQ(get_cluster_status(), Outcome::error("No such file or directory (os error 2)"));
+}
+
+// Started with SIGCHLD ignored, the system reaps every child itself and no exit status is left
+// to read: each command must then fail, even for tools that would have succeeded. (The bench
+// fixture clears the benchmark's fixed path before and after.)
+using AllCommandsTest = BenchTest;
+
+TEST_F(AllCommandsTest, NoneTakesAnEndItCannotLearnForASuccess) {
+    ws.add_program("python3", kFakePython);
+    ws.write(kEncoderPath, "printf '{}'");
+    ws.write(std::string(kOrchestratorScript), "echo 'node-1 ONLINE'");
+    ws.write(std::string(kBenchSource), "#!/bin/sh\necho 'GPU_BENCH: 1 GFLOPS'\n");
+    JexState state;
+
+    auto previous = std::signal(SIGCHLD, SIG_IGN);
+    const Outcome encoded = encode_source("int x;", state);
+    const Outcome cluster = get_cluster_status();
+    const Outcome bench = run_gpu_benchmark();
+    std::signal(SIGCHLD, previous);
+
+    const std::string lost = system_error_text(ECHILD);
+    EXPECT_EQ(encoded, Outcome::error("JEX execution failed: " + lost));
+    EXPECT_EQ(cluster, Outcome::error(lost));
+    EXPECT_EQ(bench, Outcome::error(lost));
 }
 
 }  // namespace

@@ -24,4 +24,11 @@ done
 cp "$src" "$out" && chmod 755 "$out"
 )";
 
+// A stand-in compiler that logs its arguments and fails as on a syntax error, building nothing.
+inline constexpr std::string_view kFailingCc = R"(#!/bin/sh
+echo "$*" >> cc.log
+echo "gpu_bench.c:1:1: error: expected declaration" >&2
+exit 1
+)";
+
 }  // namespace jex_studio::testing

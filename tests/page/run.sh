@@ -17,4 +17,10 @@ if [ ! -d node_modules ] || [ "$(cat "$stamp" 2>/dev/null)" != "$lock_hash" ]; t
     echo "$lock_hash" > "$stamp"
 fi
 
-exec node --test --test-concurrency=1 --test-timeout=120000 ./*.test.js </dev/null
+# One file at a time, each under its own time limit: the test runner's options for both came only
+# with Node 20, and Debian 12's own nodejs is Node 18.
+status=0
+for file in ./*.test.js; do
+    timeout --kill-after=10 600 node --test "$file" </dev/null || status=1
+done
+exit $status

@@ -31,11 +31,18 @@ gboolean quit_signal_cb(gpointer data) {
     return G_SOURCE_CONTINUE;
 }
 
+// GDK tries Wayland first, then X11: the reason names both variables.
 std::string display_failure() {
-    const char* display = g_getenv("DISPLAY");
-    if (display == nullptr || *display == '\0')
-        return "cannot open a window: no display (DISPLAY is not set)";
-    return std::string("cannot open a window: cannot open display ") + display;
+    std::string named;
+    for (const char* variable : {"WAYLAND_DISPLAY", "DISPLAY"}) {
+        const char* value = g_getenv(variable);
+        if (value == nullptr || *value == '\0')
+            continue;
+        named += (named.empty() ? "" : ", ") + std::string(variable) + "=" + value;
+    }
+    if (named.empty())
+        return "cannot open a window: no display (neither WAYLAND_DISPLAY nor DISPLAY is set)";
+    return "cannot open a window: cannot open display (" + named + ")";
 }
 
 }  // namespace
@@ -55,7 +62,8 @@ std::optional<std::string> run_backend(const ApplicationContext& context,
     const guint sigterm = g_unix_signal_add(SIGTERM, quit_signal_cb, &shell);
 
     // The program parses its own arguments; GApplication gets none.
-    g_application_run(G_APPLICATION(shell.app), 0, nullptr);
+    // A failure here (the application cannot register, for one) has GLib print why.
+    const int status = g_application_run(G_APPLICATION(shell.app), 0, nullptr);
 
     g_source_remove(sigint);
     g_source_remove(sigterm);
@@ -63,6 +71,8 @@ std::optional<std::string> run_backend(const ApplicationContext& context,
         gtk_widget_destroy(GTK_WIDGET(shell.window));
     g_clear_object(&shell.web_context);
     g_clear_object(&shell.app);
+    if (status != 0)
+        return "the application failed to run (status " + std::to_string(status) + ")";
     return std::nullopt;
 }
 
