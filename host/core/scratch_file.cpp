@@ -110,7 +110,7 @@ std::optional<std::string> claim_built_executable(const std::string& path) {
             return not_owned_text(path, "it is a symbolic link, not a program you built");
         return system_error_text(errno);
     }
-    OpenFile file(fd);
+    FileDescriptor file(fd);
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         return system_error_text(errno);
