@@ -16,7 +16,16 @@ Memory is the proportional set size (PSS) summed over every process of the progr
 network processes), read from /proc/PID/smaps_rollup after the page has been idle for a while,
 with every program's window at the studio's size.
 
-Usage: peers.py --studio PATH [--runs N] [--json OUT]
+On a busy machine the load drifts during a run, so the comparison that holds is round by round:
+for each peer, the studio's time divided by the peer's time in the same round, and the median of
+those ratios. The machine's load average is recorded with every round.
+
+Each studio start also records its start-up timeline (JEX_STUDIO_STARTUP_TRACE): the moment each
+stage was reached, in ms from the moment the bench started the process. With --before, a second
+studio build (the one before a change) runs in the same rounds, so both timelines and the
+before/after ratio are paired too.
+
+Usage: peers.py --studio PATH [--before PATH] [--runs N] [--json OUT]
 """
 
 import argparse
@@ -163,7 +172,19 @@ def resize_windows(pid, env):
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
-def measure(argv, env, cwd, wait_ready, resize=False):
+def read_timeline(path, started):
+    """Stage -> ms after `started` (a time.monotonic() value, the same clock as the trace)."""
+    stages = {}
+    try:
+        for line in Path(path).read_text().splitlines():
+            micros, stage = line.split(" ", 1)
+            stages[stage] = int(micros) / 1000 - started * 1000
+    except (OSError, ValueError):
+        pass
+    return stages
+
+
+def measure(argv, env, cwd, wait_ready, resize=False, trace=None):
     started = time.monotonic()
     proc = subprocess.Popen(argv, env=env, cwd=cwd, stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL, start_new_session=True)
@@ -174,14 +195,24 @@ def measure(argv, env, cwd, wait_ready, resize=False):
         if resize:
             resize_windows(proc.pid, env)
         time.sleep(IDLE_SECONDS)
-        return ready_at - started, pss_kib(descendants(proc.pid))
+        timeline = read_timeline(trace, started) if trace else None
+        return ready_at - started, pss_kib(descendants(proc.pid)), timeline
     finally:
         stop(proc)
+
+
+def timeline_medians(timelines):
+    """Stage -> median ms over the starts that reached it, in the order of the medians."""
+    stages = {stage for timeline in timelines for stage in timeline}
+    medians = {stage: statistics.median(t[stage] for t in timelines if stage in t)
+               for stage in stages}
+    return dict(sorted(medians.items(), key=lambda item: item[1]))
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--studio", required=True)
+    parser.add_argument("--before", help="another studio build to run in the same rounds")
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--json")
     args = parser.parse_args()
@@ -201,7 +232,9 @@ def main():
         fake.chmod(0o755)
         env = dict(os.environ, DISPLAY=display, DBUS_SESSION_BUS_ADDRESS="disabled:",
                    NO_AT_BRIDGE="1", TMPDIR=str(work))
-        studio_env = dict(env, PATH=f"{work / 'bin'}:/usr/bin:/bin")
+        trace = work / "startup.trace"
+        studio_env = dict(env, PATH=f"{work / 'bin'}:/usr/bin:/bin",
+                          JEX_STUDIO_STARTUP_TRACE=str(trace))
 
         def studio_ready():
             fd = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
@@ -228,6 +261,9 @@ def main():
         studio = str(Path(args.studio).resolve())
         # name: (argv, environment, readiness, resize after ready)
         programs = {"studio": (lambda: [studio], studio_env, studio_ready, False)}
+        if args.before:
+            before = str(Path(args.before).resolve())
+            programs["studio_before"] = (lambda: [before], studio_env, studio_ready, False)
         if MINIBROWSER.exists():
             # The studio runs its web process sandboxed; the bare browser is measured both as it
             # comes and with the same sandbox.
@@ -238,22 +274,45 @@ def main():
         if CHROMIUM:
             programs["chromium"] = (chromium_argv, env, page_ready, False)
 
-        samples = {name: {"ready_ms": [], "pss_kib": []} for name in programs}
+        samples = {name: {"ready_ms": [], "pss_kib": [], "timelines": []} for name in programs}
+        load = []
         # One warm-up round that is not counted: the first start after boot is much slower.
         for round_number in range(args.runs + 1):
+            load_before = os.getloadavg()[0]
             for name, (argv, program_env, ready, resize) in programs.items():
                 server.ready.clear()
-                seconds, pss = measure(argv(), program_env, work, ready, resize)
+                traced = trace if name.startswith("studio") else None
+                if traced:
+                    traced.unlink(missing_ok=True)
+                seconds, pss, timeline = measure(argv(), program_env, work, ready, resize,
+                                                 traced)
                 if round_number > 0:
                     samples[name]["ready_ms"].append(seconds * 1000)
                     samples[name]["pss_kib"].append(pss)
+                    if timeline is not None:
+                        samples[name]["timelines"].append(timeline)
                 print(f"round {round_number} {name}: ready {seconds * 1000:.0f} ms, "
                       f"PSS {pss / 1024:.1f} MiB", file=sys.stderr)
+            if round_number > 0:
+                load.append([load_before, os.getloadavg()[0]])
 
         result = {name: {"ready_ms_median": statistics.median(s["ready_ms"]),
                          "pss_mib_median": statistics.median(s["pss_kib"]) / 1024,
                          "ready_ms": s["ready_ms"], "pss_kib": s["pss_kib"]}
                   for name, s in samples.items()}
+        for name, s in samples.items():
+            if s["timelines"]:
+                result[name]["timeline"] = timeline_medians(s["timelines"])
+                result[name]["timelines"] = s["timelines"]
+        # Round by round: the studio's time over each other program's time in the same round.
+        for name in programs:
+            if name != "studio":
+                ratios = [a / b for a, b in zip(samples["studio"]["ready_ms"],
+                                                samples[name]["ready_ms"])]
+                result[name]["paired_ratio"] = {"median": statistics.median(ratios),
+                                                "min": min(ratios), "max": max(ratios),
+                                                "rounds": ratios}
+        result["load_average"] = {"per_round": load, "cpus": os.cpu_count()}
         text = json.dumps(result, indent=2)
         if args.json:
             Path(args.json).write_text(text)

@@ -16,6 +16,7 @@
 #include "jex_state.h"
 #include "shell/application.h"
 #include "shell/application_context.h"
+#include "shell/startup_trace.h"
 
 namespace {
 
@@ -69,6 +70,7 @@ std::optional<ApplicationContext> build_context_on_thread() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    jex_studio::shell::trace_startup("main");
     // The program takes no arguments, except the one that lets WebDriver drive the window.
     const bool automation = argc == 2 && argv[1] == kAutomationArgument;
     if (argc > 1 && !automation) {
@@ -84,6 +86,7 @@ int main(int argc, char** argv) {
     app.allow_automation(automation);
 
     auto context = build_context_on_thread();
+    jex_studio::shell::trace_startup("context built");
     if (!context) {
         std::cerr << "the generated application context failed during its creation" << std::endl;
         return kFailureStatus;

@@ -6,6 +6,7 @@
 
 #include "gtk/gtk_shell.h"
 #include "shell/page_origin.h"
+#include "shell/startup_trace.h"
 
 namespace jex_studio::shell {
 
@@ -19,10 +20,15 @@ void activate_cb(GApplication*, gpointer data) {
         gtk_window_present(shell.window);
         return;
     }
+    trace_startup("app activated");
     shell.web_context = gtk::create_web_context(shell);
     shell.web_view = gtk::create_web_view(shell);
+    gtk::trace_page_stages(shell.web_context, shell.web_view);
     shell.window = gtk::create_main_window(shell, GTK_WIDGET(shell.web_view));
+    gtk::trace_window_stages(shell.window);
+    trace_startup("window built");
     webkit_web_view_load_uri(shell.web_view, page_uri(shell.context.window.start_page).c_str());
+    trace_startup("load requested");
 }
 
 // Ctrl+C or a kill from the terminal ends the studio as Quit does.
@@ -46,6 +52,7 @@ std::optional<std::string> run_backend(const ApplicationContext& context,
     g_set_application_name(context.product_name.c_str());
     if (!gtk_init_check(nullptr, nullptr))
         return display_failure();
+    trace_startup("toolkit ready");
 
     Shell shell(context, options, worker);
     // Not unique: a second studio is a second window and process, not a message to the first.

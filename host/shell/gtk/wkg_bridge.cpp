@@ -5,6 +5,7 @@
 #include "permissions.h"
 #include "shell/bridge_protocol.h"
 #include "shell/page_origin.h"
+#include "shell/startup_trace.h"
 
 namespace jex_studio::shell::gtk {
 
@@ -55,6 +56,7 @@ std::string message_text(JSCValue* message) {
 gboolean message_cb(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                     gpointer data) {
     auto& shell = *static_cast<Shell*>(data);
+    trace_startup("first call");
     JSCContext* script_context = jsc_value_get_context(message);
     auto read = read_bridge_call(message_text(message));
     if (auto* malformed = std::get_if<std::string>(&read)) {
