@@ -12,13 +12,20 @@ void web_process_cb(WebKitWebContext*, gpointer) {
     trace_startup("web process launching");
 }
 
-void load_changed_cb(WebKitWebView*, WebKitLoadEvent event, gpointer) {
+// The first time the view draws once the document has arrived: the page's first frame.
+gboolean view_draw_cb(GtkWidget*, cairo_t*, gpointer) {
+    trace_startup("page drawn");
+    return FALSE;
+}
+
+void load_changed_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
     switch (event) {
         case WEBKIT_LOAD_STARTED:
             trace_startup("load started");
             break;
         case WEBKIT_LOAD_COMMITTED:
             trace_startup("load committed");
+            g_signal_connect_after(view, "draw", G_CALLBACK(view_draw_cb), nullptr);
             break;
         case WEBKIT_LOAD_FINISHED:
             trace_startup("load finished");
@@ -26,14 +33,6 @@ void load_changed_cb(WebKitWebView*, WebKitLoadEvent event, gpointer) {
         default:
             break;
     }
-}
-
-// The first time the view draws after the document arrived: the page's first frame on screen.
-gboolean view_draw_cb(GtkWidget* view, cairo_t*, gpointer) {
-    if (webkit_web_view_get_uri(WEBKIT_WEB_VIEW(view)) != nullptr &&
-        webkit_web_view_get_estimated_load_progress(WEBKIT_WEB_VIEW(view)) > 0.0)
-        trace_startup("page drawn");
-    return FALSE;
 }
 
 gboolean window_map_cb(GtkWidget*, GdkEvent*, gpointer) {
@@ -48,7 +47,6 @@ void trace_page_stages(WebKitWebContext* web_context, WebKitWebView* view) {
         return;
     g_signal_connect(web_context, "initialize-web-extensions", G_CALLBACK(web_process_cb), nullptr);
     g_signal_connect(view, "load-changed", G_CALLBACK(load_changed_cb), nullptr);
-    g_signal_connect_after(view, "draw", G_CALLBACK(view_draw_cb), nullptr);
 }
 
 void trace_window_stages(GtkWindow* window) {
