@@ -21,12 +21,19 @@ void activate_cb(GApplication*, gpointer data) {
         return;
     }
     trace_startup("app activated");
-    shell.web_context = gtk::create_web_context(shell);
-    shell.web_view = gtk::create_web_view(shell);
-    gtk::trace_page_stages(shell.web_context, shell.web_view);
     shell.window = gtk::create_main_window(shell, GTK_WIDGET(shell.web_view));
     gtk::trace_window_stages(shell.window);
     trace_startup("window built");
+}
+
+// The web process takes longer to start than everything else together, and the page load is
+// what launches it. So the page is requested first, and the application and its window are built
+// while the web process starts; the view shows the page once the window maps it.
+void start_page(Shell& shell) {
+    shell.web_context = gtk::create_web_context(shell);
+    shell.web_view = gtk::create_web_view(shell);
+    gtk::trace_page_stages(shell.web_context, shell.web_view);
+    trace_startup("web view created");
     webkit_web_view_load_uri(shell.web_view, page_uri(shell.context.window.start_page).c_str());
     trace_startup("load requested");
 }
@@ -55,6 +62,7 @@ std::optional<std::string> run_backend(const ApplicationContext& context,
     trace_startup("toolkit ready");
 
     Shell shell(context, options, worker);
+    start_page(shell);
     // Not unique: a second studio is a second window and process, not a message to the first.
     shell.app = gtk_application_new(context.identifier.c_str(), G_APPLICATION_NON_UNIQUE);
     g_signal_connect(shell.app, "activate", G_CALLBACK(activate_cb), &shell);
@@ -68,6 +76,12 @@ std::optional<std::string> run_backend(const ApplicationContext& context,
     g_source_remove(sigterm);
     if (shell.window != nullptr)
         gtk_widget_destroy(GTK_WIDGET(shell.window));
+    if (shell.web_view != nullptr && g_object_is_floating(shell.web_view)) {
+        // Never placed in a window: the floating reference is still ours.
+        GtkWidget* view = GTK_WIDGET(g_object_ref_sink(shell.web_view));
+        gtk_widget_destroy(view);
+        g_object_unref(view);
+    }
     g_clear_object(&shell.web_context);
     g_clear_object(&shell.app);
     return std::nullopt;
