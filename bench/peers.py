@@ -172,6 +172,25 @@ def resize_windows(pid, env):
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
+def web_process_isolated(root_pid):
+    """Whether the program's WebKit web process runs in a mount namespace of its own (the
+    bubblewrap sandbox), or None when there is no such process. WebKit falls back to an
+    unsandboxed web process without a word where it cannot sandbox, so this is checked."""
+    try:
+        own = os.readlink(f"/proc/{root_pid}/ns/mnt")
+    except OSError:
+        return None
+    found = None
+    for pid in descendants(root_pid):
+        try:
+            if Path(f"/proc/{pid}/comm").read_text().strip() != "WebKitWebProces":
+                continue
+            found = found or os.readlink(f"/proc/{pid}/ns/mnt") != own
+        except OSError:
+            pass
+    return found
+
+
 def read_timeline(path, started):
     """Stage -> ms after `started` (a time.monotonic() value, the same clock as the trace)."""
     stages = {}
@@ -196,7 +215,8 @@ def measure(argv, env, cwd, wait_ready, resize=False, trace=None):
             resize_windows(proc.pid, env)
         time.sleep(IDLE_SECONDS)
         timeline = read_timeline(trace, started) if trace else None
-        return ready_at - started, pss_kib(descendants(proc.pid)), timeline
+        isolated = web_process_isolated(proc.pid)
+        return ready_at - started, pss_kib(descendants(proc.pid)), timeline, isolated
     finally:
         stop(proc)
 
@@ -213,6 +233,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--studio", required=True)
     parser.add_argument("--before", help="another studio build to run in the same rounds")
+    parser.add_argument("--no-peers", action="store_true", help="only the studio (and --before)")
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--json")
     args = parser.parse_args()
@@ -264,17 +285,18 @@ def main():
         if args.before:
             before = str(Path(args.before).resolve())
             programs["studio_before"] = (lambda: [before], studio_env, studio_ready, False)
-        if MINIBROWSER.exists():
+        if MINIBROWSER.exists() and not args.no_peers:
             # The studio runs its web process sandboxed; the bare browser is measured both as it
             # comes and with the same sandbox.
             programs["minibrowser"] = (lambda: [str(MINIBROWSER), server.url], env, page_ready,
                                        True)
             programs["minibrowser_sandboxed"] = (
                 lambda: [str(MINIBROWSER), "--enable-sandbox", server.url], env, page_ready, True)
-        if CHROMIUM:
+        if CHROMIUM and not args.no_peers:
             programs["chromium"] = (chromium_argv, env, page_ready, False)
 
-        samples = {name: {"ready_ms": [], "pss_kib": [], "timelines": []} for name in programs}
+        samples = {name: {"ready_ms": [], "pss_kib": [], "timelines": [], "isolated": []}
+                   for name in programs}
         load = []
         # One warm-up round that is not counted: the first start after boot is much slower.
         for round_number in range(args.runs + 1):
@@ -284,11 +306,12 @@ def main():
                 traced = trace if name.startswith("studio") else None
                 if traced:
                     traced.unlink(missing_ok=True)
-                seconds, pss, timeline = measure(argv(), program_env, work, ready, resize,
-                                                 traced)
+                seconds, pss, timeline, isolated = measure(argv(), program_env, work, ready,
+                                                           resize, traced)
                 if round_number > 0:
                     samples[name]["ready_ms"].append(seconds * 1000)
                     samples[name]["pss_kib"].append(pss)
+                    samples[name]["isolated"].append(isolated)
                     if timeline is not None:
                         samples[name]["timelines"].append(timeline)
                 print(f"round {round_number} {name}: ready {seconds * 1000:.0f} ms, "
@@ -298,7 +321,8 @@ def main():
 
         result = {name: {"ready_ms_median": statistics.median(s["ready_ms"]),
                          "pss_mib_median": statistics.median(s["pss_kib"]) / 1024,
-                         "ready_ms": s["ready_ms"], "pss_kib": s["pss_kib"]}
+                         "ready_ms": s["ready_ms"], "pss_kib": s["pss_kib"],
+                         "web_process_sandboxed": s["isolated"][0] if s["isolated"] else None}
                   for name, s in samples.items()}
         for name, s in samples.items():
             if s["timelines"]:
