@@ -203,7 +203,7 @@ def read_timeline(path, started):
     return stages
 
 
-def measure(argv, env, cwd, wait_ready, resize=False, trace=None):
+def measure(argv, env, cwd, wait_ready, resize=False, trace=None, idle=IDLE_SECONDS):
     started = time.monotonic()
     proc = subprocess.Popen(argv, env=env, cwd=cwd, stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL, start_new_session=True)
@@ -213,7 +213,7 @@ def measure(argv, env, cwd, wait_ready, resize=False, trace=None):
             raise RuntimeError(f"{argv[0]} did not get ready within {TIMEOUT}s")
         if resize:
             resize_windows(proc.pid, env)
-        time.sleep(IDLE_SECONDS)
+        time.sleep(idle)
         timeline = read_timeline(trace, started) if trace else None
         isolated = web_process_isolated(proc.pid)
         return ready_at - started, pss_kib(descendants(proc.pid)), timeline, isolated
@@ -234,9 +234,13 @@ def main():
     parser.add_argument("--studio", required=True)
     parser.add_argument("--before", help="another studio build to run in the same rounds")
     parser.add_argument("--no-peers", action="store_true", help="only the studio (and --before)")
+    parser.add_argument("--idle", type=float, default=IDLE_SECONDS,
+                        help="seconds between page ready and the memory reading")
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--json")
     args = parser.parse_args()
+    # A stopped run still cleans up (its Xvfb, the program under test, the work folder).
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
 
     xvfb, display = start_xvfb()
     work = Path(tempfile.mkdtemp(prefix="jex-peers-"))
@@ -298,6 +302,7 @@ def main():
         samples = {name: {"ready_ms": [], "pss_kib": [], "timelines": [], "isolated": []}
                    for name in programs}
         load = []
+        timeouts = {}
         # One warm-up round that is not counted: the first start after boot is much slower.
         for round_number in range(args.runs + 1):
             load_before = os.getloadavg()[0]
@@ -306,8 +311,16 @@ def main():
                 traced = trace if name.startswith("studio") else None
                 if traced:
                     traced.unlink(missing_ok=True)
-                seconds, pss, timeline, isolated = measure(argv(), program_env, work, ready,
-                                                           resize, traced)
+                try:
+                    seconds, pss, timeline, isolated = measure(
+                        argv(), program_env, work, ready, resize, traced, args.idle)
+                except RuntimeError as error:
+                    # Counted and reported, then that start is made once more.
+                    print(f"round {round_number} {name}: {error}; once more", file=sys.stderr)
+                    timeouts[name] = timeouts.get(name, 0) + 1
+                    server.ready.clear()
+                    seconds, pss, timeline, isolated = measure(
+                        argv(), program_env, work, ready, resize, traced, args.idle)
                 if round_number > 0:
                     samples[name]["ready_ms"].append(seconds * 1000)
                     samples[name]["pss_kib"].append(pss)
@@ -337,6 +350,7 @@ def main():
                                                 "min": min(ratios), "max": max(ratios),
                                                 "rounds": ratios}
         result["load_average"] = {"per_round": load, "cpus": os.cpu_count()}
+        result["timeouts"] = timeouts
         text = json.dumps(result, indent=2)
         if args.json:
             Path(args.json).write_text(text)

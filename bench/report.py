@@ -32,7 +32,7 @@ def machine():
 
 
 def sandbox_summary(peers):
-    """What the run saw of the studio's web-process sandbox (asked for in every start)."""
+    """What the run saw of the web-process sandbox that the studio asks for in every start."""
     seen = peers["studio"].get("web_process_sandboxed")
     if seen is None:
         return []
@@ -42,11 +42,13 @@ def sandbox_summary(peers):
     why = ""
     if Path("/.flatpak-info").exists():
         why = (": this machine has a `/.flatpak-info`, so WebKit takes itself to be inside "
-               "Flatpak, finds no `flatpak-spawn` and starts the web process without "
-               "bubblewrap, as it does for every program here (the sandboxed MiniBrowser too)")
+               "Flatpak, finds no `flatpak-spawn` and starts the web process without bubblewrap")
+    other = peers.get("minibrowser_sandboxed", {}).get("web_process_sandboxed")
+    also = {True: "; `minibrowser_sandboxed` did get a sandbox",
+            False: "; the same for `minibrowser_sandboxed`"}.get(other, "")
     return ["- Web-process sandbox: asked for, but **not in effect** in this run; the web "
-            f"process shared the studio's mount namespace{why}. Start-up times here therefore "
-            "leave out the cost of bubblewrap"]
+            f"process shared the studio's mount namespace{why}{also}. Start-up times here "
+            "therefore leave out the cost of bubblewrap"]
 
 
 def verdict(ok):
@@ -90,6 +92,25 @@ def timeline_table(columns):
     return lines
 
 
+def fixed_costs(studio):
+    """How much of the studio's start is spent where every WebKitGTK program spends it."""
+    t = studio.get("timeline", {})
+    needed = ("main", "toolkit ready", "web process launching", "load started")
+    if not all(stage in t for stage in needed):
+        return []
+    loading, toolkit = t["main"], t["toolkit ready"] - t["main"]
+    web_process = t["load started"] - t["web process launching"]
+    shared = loading + toolkit + web_process
+    return ["", f"Of the studio's {studio['ready_ms_median']:.0f} ms, about {shared:.0f} ms "
+            f"({shared / studio['ready_ms_median']:.0%}) go to stages that any WebKitGTK "
+            f"program on this machine goes through in the same way: loading the program and its "
+            f"libraries up to `main` ({loading:.0f} ms), GTK's initialisation, which opens the "
+            f"display and loads the GL driver to pick its visuals ({toolkit:.0f} ms), and the "
+            f"web process's own start until it begins the load ({web_process:.0f} ms: loading "
+            "WebKit again, its EGL display with the same driver, fontconfig, the page "
+            "object). The studio's own work is what lies between these stages and after them."]
+
+
 def load_summary(peers):
     rounds = peers.get("load_average", {}).get("per_round", [])
     if not rounds:
@@ -113,6 +134,7 @@ def main():
              "## Machine", ""] + machine() + load_summary(peers) + sandbox_summary(peers) + [""]
 
     studio = peers["studio"]
+    timeouts = peers.get("timeouts", {})
     rounds = len(studio["ready_ms"])
     lines += ["## Start to page ready", "",
               f"From process start until the page script has run, over {rounds} rounds (one "
@@ -126,6 +148,7 @@ def main():
               "| Program | Median (ms) | Ratio of medians | Paired ratio (range) | Target | |",
               "|---|---:|---:|---:|---|---|",
               f"| studio | {studio['ready_ms_median']:.0f} | | | | |"]
+    peers = {name: value for name, value in peers.items() if name != "timeouts"}
     targets = {"studio_before": None, "minibrowser": 0.8, "minibrowser_sandboxed": None,
                "chromium": 0.7}
     for name, limit in targets.items():
@@ -138,6 +161,9 @@ def main():
                          f"**{paired['median']:.2f}** ({paired['min']:.2f}–{paired['max']:.2f}) "
                          f"| {target} | {ok} |")
 
+    for name, count in timeouts.items():
+        lines.append(f"\n{name}: {count} start(s) not ready within 30 s; each was made once "
+                     "more.")
     before_file = Path(__file__).resolve().parent / "startup_before.json"
     columns = [("after (ms)", studio.get("timeline", {}))]
     before_note = ""
@@ -153,7 +179,7 @@ def main():
               "One start from the moment the bench starts the process to the first host call, "
               "as the studio records it with `JEX_STUDIO_STARTUP_TRACE=FILE`: each stage is the "
               f"median over the {rounds} studio starts above, in ms after the start. "
-              + before_note, ""] + timeline_table(columns)
+              + before_note, ""] + timeline_table(columns) + fixed_costs(studio)
     lines += ["", "## Memory with the page loaded and idle", "",
               "Proportional set size summed over every process of the program (UI, web, "
               "network, sandbox helpers), median over the rounds, three seconds after the page "
