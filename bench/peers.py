@@ -25,7 +25,11 @@ stage was reached, in ms from the moment the bench started the process. With --b
 studio build (the one before a change) runs in the same rounds, so both timelines and the
 before/after ratio are paired too.
 
-Usage: peers.py --studio PATH [--before PATH] [--runs N] [--json OUT]
+Every program runs without a session bus (DBUS_SESSION_BUS_ADDRESS=disabled:), as in the tests.
+--session-bus gives them a private one instead, as on a desktop, where a GTK application
+registers on the bus with synchronous calls at start-up.
+
+Usage: peers.py --studio PATH [--before PATH] [--runs N] [--json OUT] [--session-bus]
 """
 
 import argparse
@@ -234,6 +238,8 @@ def main():
     parser.add_argument("--studio", required=True)
     parser.add_argument("--before", help="another studio build to run in the same rounds")
     parser.add_argument("--no-peers", action="store_true", help="only the studio (and --before)")
+    parser.add_argument("--session-bus", action="store_true",
+                        help="a private session bus instead of none")
     parser.add_argument("--idle", type=float, default=IDLE_SECONDS,
                         help="seconds between page ready and the memory reading")
     parser.add_argument("--runs", type=int, default=7)
@@ -243,6 +249,11 @@ def main():
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
 
     xvfb, display = start_xvfb()
+    bus, bus_address = None, "disabled:"
+    if args.session_bus:
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        bus_address = bus.stdout.readline().strip()
     work = Path(tempfile.mkdtemp(prefix="jex-peers-"))
     server = PageServer()
     threading.Thread(target=server.serve_forever, daemon=True).start()
@@ -255,7 +266,7 @@ def main():
         fake = work / "bin" / "python3"
         fake.write_text(f'#!/bin/sh\necho ready > "{fifo}"\n')
         fake.chmod(0o755)
-        env = dict(os.environ, DISPLAY=display, DBUS_SESSION_BUS_ADDRESS="disabled:",
+        env = dict(os.environ, DISPLAY=display, DBUS_SESSION_BUS_ADDRESS=bus_address,
                    NO_AT_BRIDGE="1", TMPDIR=str(work))
         trace = work / "startup.trace"
         studio_env = dict(env, PATH=f"{work / 'bin'}:/usr/bin:/bin",
@@ -350,6 +361,7 @@ def main():
                                                 "min": min(ratios), "max": max(ratios),
                                                 "rounds": ratios}
         result["load_average"] = {"per_round": load, "cpus": os.cpu_count()}
+        result["session_bus"] = args.session_bus
         result["timeouts"] = timeouts
         text = json.dumps(result, indent=2)
         if args.json:
@@ -357,6 +369,9 @@ def main():
         print(text)
     finally:
         server.shutdown()
+        if bus:
+            bus.terminate()
+            bus.wait()
         xvfb.terminate()
         xvfb.wait()
         shutil.rmtree(work, ignore_errors=True)

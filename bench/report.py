@@ -117,8 +117,11 @@ def load_summary(peers):
         return []
     values = [value for pair in rounds for value in pair]
     cpus = peers["load_average"]["cpus"]
+    bus = ("a private one" if peers.get("session_bus")
+           else "none (`DBUS_SESSION_BUS_ADDRESS=disabled:`, as in the tests)")
     return [f"- Load while the start-up rounds ran: 1-minute load average {min(values):.1f} to "
-            f"{max(values):.1f} on {cpus} cores (other work on the machine shares them)"]
+            f"{max(values):.1f} on {cpus} cores (other work on the machine shares them)",
+            f"- Session bus for every program: {bus}"]
 
 
 def main():
@@ -180,6 +183,11 @@ def main():
               "as the studio records it with `JEX_STUDIO_STARTUP_TRACE=FILE`: each stage is the "
               f"median over the {rounds} studio starts above, in ms after the start. "
               + before_note, ""] + timeline_table(columns) + fixed_costs(studio)
+    lines += ["", "The studio requests its page before it registers the application and builds "
+              "the window, so the web process starts while those run. Without a session bus "
+              "the registration fails at once and the gain is small; on a desktop the "
+              "registration is a series of synchronous calls on the bus, which no longer delay "
+              "the page (`peers.py --no-peers --session-bus --before OLD` measures that case)."]
     lines += ["", "## Memory with the page loaded and idle", "",
               "Proportional set size summed over every process of the program (UI, web, "
               "network, sandbox helpers), median over the rounds, three seconds after the page "

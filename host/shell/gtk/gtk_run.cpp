@@ -26,9 +26,10 @@ void activate_cb(GApplication*, gpointer data) {
     trace_startup("window built");
 }
 
-// The web process takes longer to start than everything else together, and the page load is
-// what launches it. So the page is requested first, and the application and its window are built
-// while the web process starts; the view shows the page once the window maps it.
+// Starting the web process is the longest step of start-up, and the page load is what launches
+// it. So the page is requested first, and the application (whose registration on a session bus
+// is synchronous) and the window are built while the web process starts; the view shows the page
+// once the window maps it.
 void start_page(Shell& shell) {
     shell.web_context = gtk::create_web_context(shell);
     shell.web_view = gtk::create_web_view(shell);
