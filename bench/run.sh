@@ -33,4 +33,6 @@ python3 bench/peers.py --studio build-bench/host/jex-studio "${before[@]}" --run
     --json "$out/peers.json" >/dev/null
 strip -o "$out/jex-studio.stripped" build-bench/host/jex-studio
 python3 bench/report.py "$out" "$out/jex-studio.stripped" >bench/RESULTS.md
+# The start-up figures round by round, with every start's timeline, for a closer look.
+cp "$out/peers.json" bench/startup_rounds.json
 cat bench/RESULTS.md
