@@ -16,7 +16,20 @@ Memory is the proportional set size (PSS) summed over every process of the progr
 network processes), read from /proc/PID/smaps_rollup after the page has been idle for a while,
 with every program's window at the studio's size.
 
-Usage: peers.py --studio PATH [--runs N] [--json OUT]
+On a busy machine the load drifts during a run, so the comparison that holds is round by round:
+for each peer, the studio's time divided by the peer's time in the same round, and the median of
+those ratios. The machine's load average is recorded with every round.
+
+Each studio start also records its start-up timeline (JEX_STUDIO_STARTUP_TRACE): the moment each
+stage was reached, in ms from the moment the bench started the process. With --before, a second
+studio build (the one before a change) runs in the same rounds, so both timelines and the
+before/after ratio are paired too.
+
+Every program runs without a session bus (DBUS_SESSION_BUS_ADDRESS=disabled:), as in the tests.
+--session-bus gives them a private one instead, as on a desktop, where a GTK application
+registers on the bus with synchronous calls at start-up.
+
+Usage: peers.py --studio PATH [--before PATH] [--runs N] [--json OUT] [--session-bus]
 """
 
 import argparse
@@ -163,7 +176,38 @@ def resize_windows(pid, env):
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
-def measure(argv, env, cwd, wait_ready, resize=False):
+def web_process_isolated(root_pid):
+    """Whether the program's WebKit web process runs in a mount namespace of its own (the
+    bubblewrap sandbox), or None when there is no such process. WebKit falls back to an
+    unsandboxed web process without a word where it cannot sandbox, so this is checked."""
+    try:
+        own = os.readlink(f"/proc/{root_pid}/ns/mnt")
+    except OSError:
+        return None
+    found = None
+    for pid in descendants(root_pid):
+        try:
+            if Path(f"/proc/{pid}/comm").read_text().strip() != "WebKitWebProces":
+                continue
+            found = found or os.readlink(f"/proc/{pid}/ns/mnt") != own
+        except OSError:
+            pass
+    return found
+
+
+def read_timeline(path, started):
+    """Stage -> ms after `started` (a time.monotonic() value, the same clock as the trace)."""
+    stages = {}
+    try:
+        for line in Path(path).read_text().splitlines():
+            micros, stage = line.split(" ", 1)
+            stages[stage] = int(micros) / 1000 - started * 1000
+    except (OSError, ValueError):
+        pass
+    return stages
+
+
+def measure(argv, env, cwd, wait_ready, resize=False, trace=None, idle=IDLE_SECONDS):
     started = time.monotonic()
     proc = subprocess.Popen(argv, env=env, cwd=cwd, stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL, start_new_session=True)
@@ -173,20 +217,43 @@ def measure(argv, env, cwd, wait_ready, resize=False):
             raise RuntimeError(f"{argv[0]} did not get ready within {TIMEOUT}s")
         if resize:
             resize_windows(proc.pid, env)
-        time.sleep(IDLE_SECONDS)
-        return ready_at - started, pss_kib(descendants(proc.pid))
+        time.sleep(idle)
+        timeline = read_timeline(trace, started) if trace else None
+        isolated = web_process_isolated(proc.pid)
+        return ready_at - started, pss_kib(descendants(proc.pid)), timeline, isolated
     finally:
         stop(proc)
+
+
+def timeline_medians(timelines):
+    """Stage -> median ms over the starts that reached it, in the order of the medians."""
+    stages = {stage for timeline in timelines for stage in timeline}
+    medians = {stage: statistics.median(t[stage] for t in timelines if stage in t)
+               for stage in stages}
+    return dict(sorted(medians.items(), key=lambda item: item[1]))
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--studio", required=True)
+    parser.add_argument("--before", help="another studio build to run in the same rounds")
+    parser.add_argument("--no-peers", action="store_true", help="only the studio (and --before)")
+    parser.add_argument("--session-bus", action="store_true",
+                        help="a private session bus instead of none")
+    parser.add_argument("--idle", type=float, default=IDLE_SECONDS,
+                        help="seconds between page ready and the memory reading")
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--json")
     args = parser.parse_args()
+    # A stopped run still cleans up (its Xvfb, the program under test, the work folder).
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
 
     xvfb, display = start_xvfb()
+    bus, bus_address = None, "disabled:"
+    if args.session_bus:
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        bus_address = bus.stdout.readline().strip()
     work = Path(tempfile.mkdtemp(prefix="jex-peers-"))
     server = PageServer()
     threading.Thread(target=server.serve_forever, daemon=True).start()
@@ -199,9 +266,11 @@ def main():
         fake = work / "bin" / "python3"
         fake.write_text(f'#!/bin/sh\necho ready > "{fifo}"\n')
         fake.chmod(0o755)
-        env = dict(os.environ, DISPLAY=display, DBUS_SESSION_BUS_ADDRESS="disabled:",
+        env = dict(os.environ, DISPLAY=display, DBUS_SESSION_BUS_ADDRESS=bus_address,
                    NO_AT_BRIDGE="1", TMPDIR=str(work))
-        studio_env = dict(env, PATH=f"{work / 'bin'}:/usr/bin:/bin")
+        trace = work / "startup.trace"
+        studio_env = dict(env, PATH=f"{work / 'bin'}:/usr/bin:/bin",
+                          JEX_STUDIO_STARTUP_TRACE=str(trace))
 
         def studio_ready():
             fd = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
@@ -228,38 +297,81 @@ def main():
         studio = str(Path(args.studio).resolve())
         # name: (argv, environment, readiness, resize after ready)
         programs = {"studio": (lambda: [studio], studio_env, studio_ready, False)}
-        if MINIBROWSER.exists():
+        if args.before:
+            before = str(Path(args.before).resolve())
+            programs["studio_before"] = (lambda: [before], studio_env, studio_ready, False)
+        if MINIBROWSER.exists() and not args.no_peers:
             # The studio runs its web process sandboxed; the bare browser is measured both as it
             # comes and with the same sandbox.
             programs["minibrowser"] = (lambda: [str(MINIBROWSER), server.url], env, page_ready,
                                        True)
             programs["minibrowser_sandboxed"] = (
                 lambda: [str(MINIBROWSER), "--enable-sandbox", server.url], env, page_ready, True)
-        if CHROMIUM:
+        if CHROMIUM and not args.no_peers:
             programs["chromium"] = (chromium_argv, env, page_ready, False)
 
-        samples = {name: {"ready_ms": [], "pss_kib": []} for name in programs}
+        samples = {name: {"ready_ms": [], "pss_kib": [], "timelines": [], "isolated": []}
+                   for name in programs}
+        load = []
+        timeouts = {}
         # One warm-up round that is not counted: the first start after boot is much slower.
         for round_number in range(args.runs + 1):
+            load_before = os.getloadavg()[0]
             for name, (argv, program_env, ready, resize) in programs.items():
                 server.ready.clear()
-                seconds, pss = measure(argv(), program_env, work, ready, resize)
+                traced = trace if name.startswith("studio") else None
+                if traced:
+                    traced.unlink(missing_ok=True)
+                try:
+                    seconds, pss, timeline, isolated = measure(
+                        argv(), program_env, work, ready, resize, traced, args.idle)
+                except RuntimeError as error:
+                    # Counted and reported, then that start is made once more.
+                    print(f"round {round_number} {name}: {error}; once more", file=sys.stderr)
+                    timeouts[name] = timeouts.get(name, 0) + 1
+                    server.ready.clear()
+                    seconds, pss, timeline, isolated = measure(
+                        argv(), program_env, work, ready, resize, traced, args.idle)
                 if round_number > 0:
                     samples[name]["ready_ms"].append(seconds * 1000)
                     samples[name]["pss_kib"].append(pss)
+                    samples[name]["isolated"].append(isolated)
+                    if timeline is not None:
+                        samples[name]["timelines"].append(timeline)
                 print(f"round {round_number} {name}: ready {seconds * 1000:.0f} ms, "
                       f"PSS {pss / 1024:.1f} MiB", file=sys.stderr)
+            if round_number > 0:
+                load.append([load_before, os.getloadavg()[0]])
 
         result = {name: {"ready_ms_median": statistics.median(s["ready_ms"]),
                          "pss_mib_median": statistics.median(s["pss_kib"]) / 1024,
-                         "ready_ms": s["ready_ms"], "pss_kib": s["pss_kib"]}
+                         "ready_ms": s["ready_ms"], "pss_kib": s["pss_kib"],
+                         "web_process_sandboxed": s["isolated"][0] if s["isolated"] else None}
                   for name, s in samples.items()}
+        for name, s in samples.items():
+            if s["timelines"]:
+                result[name]["timeline"] = timeline_medians(s["timelines"])
+                result[name]["timelines"] = s["timelines"]
+        # Round by round: the studio's time over each other program's time in the same round.
+        for name in programs:
+            if name != "studio":
+                ratios = [a / b for a, b in zip(samples["studio"]["ready_ms"],
+                                                samples[name]["ready_ms"])]
+                result[name]["paired_ratio"] = {"median": statistics.median(ratios),
+                                                "min": min(ratios), "max": max(ratios),
+                                                "rounds": ratios}
+        result["load_average"] = {"per_round": load, "cpus": os.cpu_count()}
+        result["session_bus"] = args.session_bus
+        result["timeouts"] = timeouts
         text = json.dumps(result, indent=2)
         if args.json:
             Path(args.json).write_text(text)
         print(text)
     finally:
         server.shutdown()
+        if bus:
+            bus.terminate()
+            bus.wait()
         xvfb.terminate()
         xvfb.wait()
         shutil.rmtree(work, ignore_errors=True)

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Runs every benchmark and writes bench/RESULTS.md. Usage: bash bench/run.sh [ROUNDS]
 # Needs a machine set up by scripts/install-deps.sh test (Xvfb, WebKitWebDriver, Chromium).
+# JEX_BENCH_BEFORE adds another studio (say, the one before a change) to the same rounds, for a
+# paired before/after ratio and timeline: a path to a built program, or a git revision of this
+# repository, which is then exported and built in a temporary folder (about 3 more minutes).
+# About 6 minutes with 11 rounds on an idle 2-core machine, 8 with a before.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
-rounds="${1:-9}"
+rounds="${1:-11}"
 cd "$top"
 bash scripts/install-deps.sh test
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -11,11 +15,24 @@ cmake --build build-bench -j"$(nproc)" --target jex-studio core_bench
 
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
+before=()
+if [[ -n "${JEX_BENCH_BEFORE:-}" ]]; then
+    program="$JEX_BENCH_BEFORE"
+    if [[ ! -x "$program" ]]; then
+        git -C "$top" archive "$JEX_BENCH_BEFORE" | tar -x -C "$out" --one-top-level=before-src
+        cmake -S "$out/before-src" -B "$out/before-build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+        cmake --build "$out/before-build" -j"$(nproc)" --target jex-studio >/dev/null
+        program="$out/before-build/host/jex-studio"
+    fi
+    before=(--before "$program")
+fi
 build-bench/bench/core_bench --benchmark_format=json --benchmark_min_time=0.5 \
     >"$out/core.json"
 python3 bench/round_trip.py build-bench/host/jex-studio --json "$out/round_trip.json" >/dev/null
-python3 bench/peers.py --studio build-bench/host/jex-studio --runs "$rounds" \
+python3 bench/peers.py --studio build-bench/host/jex-studio "${before[@]}" --runs "$rounds" \
     --json "$out/peers.json" >/dev/null
 strip -o "$out/jex-studio.stripped" build-bench/host/jex-studio
 python3 bench/report.py "$out" "$out/jex-studio.stripped" >bench/RESULTS.md
+# The start-up figures round by round, with every start's timeline, for a closer look.
+cp "$out/peers.json" bench/startup_rounds.json
 cat bench/RESULTS.md

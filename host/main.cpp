@@ -17,6 +17,7 @@
 #include "jex_state.h"
 #include "shell/application.h"
 #include "shell/application_context.h"
+#include "shell/startup_trace.h"
 
 namespace {
 
@@ -70,6 +71,7 @@ std::optional<ApplicationContext> build_context_on_thread() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    jex_studio::shell::trace_startup("main");
     // Some launchers start programs with SIGCHLD ignored, which the program would inherit: the
     // system then reaps every child itself, and how an outside program ended is lost.
     std::signal(SIGCHLD, SIG_DFL);
@@ -89,6 +91,7 @@ int main(int argc, char** argv) {
     app.allow_automation(automation);
 
     auto context = build_context_on_thread();
+    jex_studio::shell::trace_startup("context built");
     if (!context) {
         std::cerr << "the generated application context failed during its creation" << std::endl;
         return kFailureStatus;

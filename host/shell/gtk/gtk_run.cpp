@@ -6,6 +6,7 @@
 
 #include "gtk/gtk_shell.h"
 #include "shell/page_origin.h"
+#include "shell/startup_trace.h"
 
 namespace jex_studio::shell {
 
@@ -19,10 +20,23 @@ void activate_cb(GApplication*, gpointer data) {
         gtk_window_present(shell.window);
         return;
     }
+    trace_startup("app activated");
+    shell.window = gtk::create_main_window(shell, GTK_WIDGET(shell.web_view));
+    gtk::trace_window_stages(shell.window);
+    trace_startup("window built");
+}
+
+// Starting the web process is the longest step of start-up, and the page load is what launches
+// it. So the page is requested first, and the application (whose registration on a session bus
+// is synchronous) and the window are built while the web process starts; the view shows the page
+// once the window maps it.
+void start_page(Shell& shell) {
     shell.web_context = gtk::create_web_context(shell);
     shell.web_view = gtk::create_web_view(shell);
-    shell.window = gtk::create_main_window(shell, GTK_WIDGET(shell.web_view));
+    gtk::trace_page_stages(shell.web_context, shell.web_view);
+    trace_startup("web view created");
     webkit_web_view_load_uri(shell.web_view, page_uri(shell.context.window.start_page).c_str());
+    trace_startup("load requested");
 }
 
 // Ctrl+C or a kill from the terminal ends the studio as Quit does.
@@ -53,8 +67,10 @@ std::optional<std::string> run_backend(const ApplicationContext& context,
     g_set_application_name(context.product_name.c_str());
     if (!gtk_init_check(nullptr, nullptr))
         return display_failure();
+    trace_startup("toolkit ready");
 
     Shell shell(context, options, worker);
+    start_page(shell);
     // Not unique: a second studio is a second window and process, not a message to the first.
     shell.app = gtk_application_new(context.identifier.c_str(), G_APPLICATION_NON_UNIQUE);
     g_signal_connect(shell.app, "activate", G_CALLBACK(activate_cb), &shell);
@@ -69,6 +85,12 @@ std::optional<std::string> run_backend(const ApplicationContext& context,
     g_source_remove(sigterm);
     if (shell.window != nullptr)
         gtk_widget_destroy(GTK_WIDGET(shell.window));
+    if (shell.web_view != nullptr && g_object_is_floating(shell.web_view)) {
+        // Never placed in a window: the floating reference is still ours.
+        GtkWidget* view = GTK_WIDGET(g_object_ref_sink(shell.web_view));
+        gtk_widget_destroy(view);
+        g_object_unref(view);
+    }
     g_clear_object(&shell.web_context);
     g_clear_object(&shell.app);
     if (status != 0)

@@ -49,5 +49,8 @@ void connect_bridge(Shell& shell, WebKitUserContentManager* content);
 std::string_view relay_bridge_script();
 // wkg_automation.cpp: hands the window's own web view to a WebDriver session.
 void allow_automation(Shell& shell, WebKitWebContext* web_context);
+// gtk_startup_trace.cpp: start-up stages of the page and the window, while a trace is recorded.
+void trace_page_stages(WebKitWebContext* web_context, WebKitWebView* view);
+void trace_window_stages(GtkWindow* window);
 
 }  // namespace jex_studio::shell::gtk

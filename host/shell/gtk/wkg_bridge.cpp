@@ -4,6 +4,7 @@
 #include "gtk/gtk_shell.h"
 #include "shell/bridge_protocol.h"
 #include "shell/page_origin.h"
+#include "shell/startup_trace.h"
 
 namespace jex_studio::shell::gtk {
 
@@ -67,6 +68,7 @@ std::string message_text(JSCValue* message) {
 gboolean message_cb(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                     gpointer data) {
     auto& shell = *static_cast<Shell*>(data);
+    trace_startup("first call");
     // The handler cannot see which frame sent the message; the window's address is all there is.
     const char* uri = shell.web_view ? webkit_web_view_get_uri(shell.web_view) : nullptr;
     const bool from_page_origin = uri != nullptr && is_page_origin_uri(uri);

@@ -6,6 +6,7 @@
 #include "gtk/gtk_shell.h"
 #include "page_files.h"
 #include "shell/page_origin.h"
+#include "shell/startup_trace.h"
 
 namespace jex_studio::shell::gtk {
 
@@ -23,6 +24,7 @@ void page_request_cb(WebKitURISchemeRequest* request, gpointer data) {
     const auto& context = *static_cast<const ApplicationContext*>(data);
     const char* uri = webkit_uri_scheme_request_get_uri(request);
     const auto path = page_request_path(uri);
+    trace_startup("request", path ? std::string_view(*path) : std::string_view());
     const auto page = path ? serve_page_request(*context.pages, *path) : std::nullopt;
     if (!page) {
         fail(request, uri);
