@@ -9,6 +9,7 @@ const { before, after } = require('node:test');
 const { chromium } = require('playwright-core');
 
 const PAGE_URL = pathToFileURL(path.resolve(__dirname, '../../src/index.html')).href;
+const SHELL_SCRIPTS_DIR = path.resolve(__dirname, '../../host/shell/page_scripts');
 
 const CHROMIUM_PATH = process.env.CHROMIUM_PATH || '/usr/bin/chromium';
 const CHROMIUM_ARGS = [
@@ -67,9 +68,13 @@ function useBrowser() {
 // Opens the page in a fresh context. Options:
 //   host: plans for the stand-in bridge (host mode); absent means development mode;
 //   clock: install the page clock before load, so timers run only when the test says so;
-//   viewport: { width, height }.
+//   viewport: { width, height };
+//   shellScripts: names of scripts in host/shell/page_scripts/ to run after the page's own
+//     script, in order, as the studio's shell does once the document has been parsed.
 // The page's script errors are collected in page.errors; tests check it stays empty.
-async function openPage(t, { host, clock = false, viewport = { width: 1400, height: 900 } } = {}) {
+async function openPage(t, {
+    host, clock = false, viewport = { width: 1400, height: 900 }, shellScripts = [],
+} = {}) {
     const context = await browser.newContext({ viewport });
     t.after(() => context.close());
     const page = await context.newPage();
@@ -82,6 +87,9 @@ async function openPage(t, { host, clock = false, viewport = { width: 1400, heig
         await page.clock.pauseAt(1000);
     }
     await page.goto(PAGE_URL);
+    for (const name of shellScripts) {
+        await page.addScriptTag({ path: path.join(SHELL_SCRIPTS_DIR, name) });
+    }
     return page;
 }
 
@@ -122,6 +130,7 @@ async function setEditor(page, source) {
 
 module.exports = {
     PAGE_URL,
+    SHELL_SCRIPTS_DIR,
     CHROMIUM_PATH,
     CHROMIUM_ARGS,
     useBrowser,
