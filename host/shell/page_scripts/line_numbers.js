@@ -185,12 +185,14 @@
     });
     editor.addEventListener('scroll', followScroll, { passive: true });
     editor.addEventListener('focus', () => schedule(true, true));
+    document.addEventListener('click', () => schedule(true, true));
     // Caret moves by key, pointer or script. Only the editor's own selection counts.
     document.addEventListener('selectionchange', () => {
         if (document.activeElement === editor) schedule(false, true);
     });
-    // Load and Clear replace the text by assignment, which fires no input event, and each of
-    // them writes to the log; so does every action that reads the editor. The numbers are
+    // Load and Clear replace the text by assignment, which fires no input event. Clear follows a
+    // click (and may leave an empty log as it was); Load writes to the log, as does every action
+    // that reads the editor. For the log the numbers are
     // brought up to date at once, so that marks for a failure just logged find their lines.
     new MutationObserver(() => {
         schedule(true, true);
