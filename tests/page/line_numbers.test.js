@@ -12,8 +12,9 @@ useBrowser();
 
 const SHELL_SCRIPTS = ['line_numbers.js'];
 
-const numbers = (page) => page.$$eval('.line-numbers-lines > *', (all) => all.map((n) => n.textContent));
-const currentNumber = (page) => page.$$eval('.line-numbers-lines > .current', (all) => all.map((n) => n.textContent));
+const numbers = (page) => page.$$eval('.line-numbers-lines > div', (blocks) =>
+    blocks.flatMap((block) => block.textContent.split('\n')));
+const currentNumber = (page) => page.$$eval('.line-numbers-lines .current', (all) => all.map((n) => n.textContent));
 // The gutter redraws before the frame after a change; a selection change reaches it as a task
 // of its own, which may come after the next frame has been asked for: wait for two.
 const nextFrame = (page) => page.evaluate(() => new Promise((resolve) =>
@@ -39,6 +40,7 @@ test('the gutter numbers every line and follows typing, paste, undo, Clear and L
         'undo');
 
     await page.click('#clear-code');
+    await nextFrame(page);
     assert.deepEqual(await numbers(page), counted(1), 'Clear');
 
     const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'jex-lines-')), 'three.c');
@@ -65,34 +67,44 @@ test('each number stands beside its line in the editor font, also when scrolled 
         return [s.fontFamily, s.fontSize, s.lineHeight];
     });
     assert.deepEqual(await style('.line-numbers-lines > :first-child'), await style('#code-input'));
+    assert.deepEqual(await numbers(page), counted(300));
 
-    // Where line `n` of the editor is now, against where its number is.
+    // Where the middle of line `n` of the editor is now, against the middle of its number: with
+    // the caret on the line, its number is the highlighted one.
     const positions = (n) => page.evaluate((line) => {
         const editor = document.getElementById('code-input');
         const box = editor.getBoundingClientRect();
-        const lineHeight = parseFloat(getComputedStyle(editor).lineHeight);
+        // The layout's own line pitch, which rounds the style's 20.8 px to its unit.
         const top = parseFloat(getComputedStyle(editor).paddingTop);
-        const number = document.querySelector('.line-numbers-lines').children[line - 1];
+        const lineHeight = (editor.scrollHeight - 2 * top) / editor.value.split('\n').length;
+        const number = document.querySelector('.line-numbers-lines .current').getBoundingClientRect();
         return {
-            text: box.top + top + (line - 1) * lineHeight - editor.scrollTop,
-            number: number.getBoundingClientRect().top,
-            numberRight: number.getBoundingClientRect().right,
+            text: box.top + top + (line - 0.5) * lineHeight - editor.scrollTop,
+            number: number.top + number.height / 2,
+            numberText: document.querySelector('.line-numbers-lines .current').textContent,
+            numberRight: number.right,
             editorLeft: box.left,
         };
     }, n);
 
     for (const [scrollTop, scrollLeft, line] of [[0, 0, 3], [2000, 0, 120], [2600, 900, 151], [99999, 0, 300]]) {
-        await page.$eval('#code-input', (el, [top, left]) => { el.scrollTop = top; el.scrollLeft = left; },
-            [scrollTop, scrollLeft]);
+        await page.$eval('#code-input', (el, [top, left, n]) => {
+            const offset = el.value.split('\n').slice(0, n - 1).join('\n').length + 1;
+            el.focus();
+            el.setSelectionRange(offset, offset);
+            el.scrollTop = top;
+            el.scrollLeft = left;
+        }, [scrollTop, scrollLeft, line]);
         await nextFrame(page);
         const at = await positions(line);
+        assert.equal(at.numberText, String(line));
         assert.ok(Math.abs(at.text - at.number) < 1, `line ${line} at ${scrollTop},${scrollLeft}: ${JSON.stringify(at)}`);
         assert.ok(at.numberRight <= at.editorLeft, 'the numbers stay left of the text');
     }
     // The long line scrolls sideways instead of wrapping onto rows without a number.
-    const { scrollWidth, clientWidth, scrollLeft } =
-        await page.$eval('#code-input', (el) => ({ scrollWidth: el.scrollWidth, clientWidth: el.clientWidth, scrollLeft: el.scrollLeft }));
-    assert.ok(scrollWidth > clientWidth && scrollLeft === 0, 'sideways scrolling');
+    const { scrollWidth, clientWidth } =
+        await page.$eval('#code-input', (el) => ({ scrollWidth: el.scrollWidth, clientWidth: el.clientWidth }));
+    assert.ok(scrollWidth > clientWidth, 'sideways scrolling');
     assert.deepEqual(page.errors, []);
 });
 

@@ -28,8 +28,6 @@
     const GCC_TAB_STOP = 8;
     // Finds where the next location starts, so that a message ends there.
     const NEXT_LOCATION = new RegExp(LOCATION.source, 'm');
-    // Classes of line_numbers.js for a line with an error, and with warnings only.
-    const MARK_CLASSES = { error: 'mark-error', warning: 'mark-warning' };
     const EDITOR_TAB_SIZE = 4;
     const EDITOR_PADDING = 16;
     const STYLE = `
@@ -56,7 +54,6 @@
     // The locations of the failure on show, in log order: { link, line, column }.
     let locations = [];
     let lastVisited = -1;
-    let markedLines = [];
 
     // Where compiler line/column `line`:`column` is in the editor text now, as an offset.
     function editorOffset(line, column, tabStop) {
@@ -126,28 +123,12 @@
         return measuredWidth;
     }
 
-    function clearMarks() {
-        const numbers = document.querySelector('.line-numbers-lines');
-        for (const line of markedLines) {
-            const number = numbers?.children[line - 1];
-            if (!number) continue;
-            number.classList.remove(MARK_CLASSES.error, MARK_CLASSES.warning);
-            number.removeAttribute('title');
-        }
-        markedLines = [];
-    }
-
     // Errors win over warnings; the title lists every message of the line.
     function showMarks(byLine) {
-        const numbers = document.querySelector('.line-numbers-lines');
-        if (!numbers) return;
-        for (const [line, found] of byLine) {
-            const number = numbers.children[line - 1];
-            if (!number) continue;
-            number.classList.add(found.error ? MARK_CLASSES.error : MARK_CLASSES.warning);
-            number.title = found.messages.join('\n');
-            markedLines.push(line);
-        }
+        const list = [...byLine].map(([line, found]) => ({
+            line, kind: found.error ? 'error' : 'warning', title: found.messages.join('\n'),
+        }));
+        document.querySelector('.line-numbers')?.dispatchEvent(new CustomEvent('line-marks', { detail: list }));
     }
 
     function activate(event) {
@@ -204,7 +185,7 @@
     }
 
     function forgetFailure() {
-        clearMarks();
+        if (locations.length > 0) showMarks(new Map());
         locations = [];
         lastVisited = -1;
     }

@@ -2,12 +2,15 @@
 //
 // A gutter left of the text area shows one number per line, in the editor's font and line
 // height, and follows the text area's vertical scroll. The number of the line that holds the
-// caret is highlighted. Other shell scripts mark numbers through the gutter's line elements:
-// `.line-numbers-lines` holds one element per line, the first for line 1.
+// caret is highlighted. Other shell scripts mark lines by sending the gutter (`.line-numbers`)
+// a `line-marks` event whose detail lists { line, kind: 'error' | 'warning', title }; each
+// event replaces the marks before it.
 //
 // Typing must stay cheap in long sources, so the lines are counted only when the text may have
-// gained or lost a line feed, and the numbers change only when the count changed, by adding or
-// removing elements at the end.
+// gained or lost a line feed, and the numbers change only when the count changed. They stand
+// in blocks of a hundred, each one text run with the marked numbers as spans, so that a change
+// redraws a block or two instead of the whole column. The caret's number is a copy laid over
+// its line: moving it redraws one number, not the blocks under it.
 (function () {
     'use strict';
 
@@ -47,15 +50,27 @@
     padding: 16px 10px 16px 12px;
     will-change: transform;
 }
+.line-numbers-lines > div {
+    white-space: pre;
+}
+.line-numbers-lines {
+    position: relative;
+}
 .line-numbers-lines > .current {
+    display: block;
+    position: absolute;
+    left: 0;
+    right: 0;
+    padding-right: 10px;
+    background: var(--bg);
     color: var(--text);
 }
-.line-numbers-lines > .mark-warning {
+.line-numbers-lines .mark-warning {
     color: var(--yellow);
     font-weight: 700;
     cursor: help;
 }
-.line-numbers-lines > .mark-error {
+.line-numbers-lines .mark-error {
     color: var(--red);
     font-weight: 700;
     cursor: help;
@@ -72,6 +87,8 @@
     const lines = document.createElement('div');
     lines.className = 'line-numbers-lines';
     gutter.appendChild(lines);
+    const caretNumber = document.createElement('span');
+    caretNumber.className = 'current';
 
     // The text area moves into a row with the gutter; it keeps its id, value and listeners.
     const body = document.createElement('div');
@@ -79,10 +96,20 @@
     editor.before(body);
     body.append(gutter, editor);
 
+    const BLOCK_LINES = 100;
+    // Input that puts its `data` (null for a line break) at a collapsed caret.
+    const TYPED_INPUT = new Set(['insertText', 'insertLineBreak', 'insertParagraph']);
+    const MARK_CLASSES = { error: 'mark-error', warning: 'mark-warning' };
+
+    const PADDING_TOP = 16;
+    const blocks = [];
+    let pitch = 0;
     let shownCount = 0;
     let shownDigits = 0;
     let currentLine = 0;
     let caretOffset = 0;
+    // line -> { kind, title }
+    let marks = new Map();
     let countDirty = true;
     let caretDirty = true;
     let frameRequested = false;
@@ -101,32 +128,92 @@
         return count;
     }
 
-    // Adds or removes numbers at the end only; the others never change.
-    function showCount(count) {
-        if (count > shownCount) {
-            const more = document.createDocumentFragment();
-            for (let n = shownCount + 1; n <= count; n += 1) {
-                const number = document.createElement('div');
-                number.textContent = String(n);
-                more.appendChild(number);
+    const blockOf = (line) => Math.floor((line - 1) / BLOCK_LINES);
+
+    // Block `index` holds lines index * 100 + 1 onwards; plain numbers share one text node.
+    function drawBlock(index) {
+        const first = index * BLOCK_LINES + 1;
+        const last = Math.min(shownCount, first + BLOCK_LINES - 1);
+        if (first > last) return;
+        const parts = [];
+        let run = '';
+        for (let line = first; line <= last; line += 1) {
+            const feed = line < last ? '\n' : '';
+            const mark = marks.get(line);
+            if (!mark) {
+                run += line + feed;
+                continue;
             }
-            lines.appendChild(more);
-        } else {
-            while (lines.childElementCount > count) lines.lastElementChild.remove();
+            if (run) parts.push(run);
+            const number = document.createElement('span');
+            number.textContent = String(line);
+            number.className = MARK_CLASSES[mark.kind];
+            number.title = mark.title;
+            parts.push(number);
+            run = feed;
+        }
+        if (run) parts.push(run);
+        blocks[index].replaceChildren(...parts);
+    }
+
+    function showCount(count) {
+        const wanted = Math.ceil(count / BLOCK_LINES);
+        while (blocks.length > wanted) blocks.pop().remove();
+        const firstChanged = blockOf(Math.max(1, Math.min(shownCount, count)));
+        while (blocks.length < wanted) {
+            const block = document.createElement('div');
+            lines.insertBefore(block, caretNumber.parentNode === lines ? caretNumber : null);
+            blocks.push(block);
         }
         shownCount = count;
+        for (let index = firstChanged; index < wanted; index += 1) drawBlock(index);
         const digits = Math.max(2, String(count).length);
         if (digits !== shownDigits) {
             shownDigits = digits;
             gutter.style.width = `calc(${digits}ch + 23px)`;
         }
+        showCurrent(currentLine, true);
     }
 
-    function showCurrent(line) {
-        if (line === currentLine && lines.children[line - 1]?.classList.contains('current')) return;
-        lines.children[currentLine - 1]?.classList.remove('current');
-        lines.children[line - 1]?.classList.add('current');
+    // The layout's own distance between lines: the style's line height rounded to the layout
+    // unit, which a computed position must match or drift by a pixel every few hundred lines.
+    // All lines of the first block lie at that distance, so its height tells it exactly.
+    function linePitch() {
+        if (!pitch) {
+            const first = Math.min(shownCount, BLOCK_LINES);
+            pitch = first > 0 ? blocks[0].getBoundingClientRect().height / first : 0;
+        }
+        return pitch;
+    }
+
+    function showCurrent(line, redraw = false) {
+        if (line === currentLine && !redraw) return;
         currentLine = line;
+        if (line < 1 || line > shownCount) {
+            caretNumber.remove();
+            return;
+        }
+        const mark = marks.get(line);
+        caretNumber.textContent = String(line);
+        caretNumber.className = mark ? 'current ' + MARK_CLASSES[mark.kind] : 'current';
+        if (mark) caretNumber.title = mark.title;
+        else caretNumber.removeAttribute('title');
+        if (caretNumber.parentNode !== lines) lines.appendChild(caretNumber);
+        caretNumber.style.top = `calc(${(line - 1) * linePitch()}px + ${PADDING_TOP}px)`;
+    }
+
+    function showMarks(list) {
+        const touched = new Set([...marks.keys()].map(blockOf));
+        marks = new Map();
+        for (const { line, kind, title } of list) {
+            if (!Number.isInteger(line) || line < 1 || !(kind in MARK_CLASSES)) continue;
+            marks.set(line, { kind, title: String(title) });
+            touched.add(blockOf(line));
+        }
+        for (const index of touched) {
+            if (index < blocks.length) drawBlock(index);
+        }
+        showCurrent(currentLine, true);
     }
 
     function followScroll() {
@@ -135,9 +222,12 @@
 
     // The caret's line, counted from the last known caret when only the caret moved: the text
     // before it is then unchanged, and a move of a few characters looks at only those.
+    function caretPosition() {
+        return editor.selectionDirection === 'backward' ? editor.selectionStart : editor.selectionEnd;
+    }
+
     function caretLine(text, recount) {
-        const caret = editor.selectionDirection === 'backward'
-            ? editor.selectionStart : editor.selectionEnd;
+        const caret = caretPosition();
         if (recount || caretOffset > text.length) {
             caretOffset = caret;
             return countLines(text, 0, caret);
@@ -161,7 +251,6 @@
         if (caretDirty || countDirty) showCurrent(caretLine(text, countDirty));
         countDirty = false;
         caretDirty = false;
-        followScroll();
     }
 
     // Everything that may have changed is noted now and looked at once, before the next frame.
@@ -176,19 +265,31 @@
     editor.addEventListener('beforeinput', () => {
         replacedSelection = editor.selectionStart !== editor.selectionEnd;
     });
-    // A character typed at the caret keeps both the count and the caret's line.
+    // Text typed at the caret (a character, or Enter) moves the caret by its length and adds
+    // its line feeds to the count and to the caret's line: nothing needs counting. Anything
+    // else (deletion, paste, undo, a replaced selection) is counted before the next frame.
     editor.addEventListener('input', (event) => {
-        const typedInLine = event.inputType === 'insertText' && !replacedSelection
-            && typeof event.data === 'string' && !event.data.includes('\n');
+        const typed = TYPED_INPUT.has(event.inputType) && !replacedSelection && !countDirty && !caretDirty;
         replacedSelection = false;
-        if (!typedInLine) schedule(true, true);
+        if (!typed) {
+            schedule(true, true);
+            return;
+        }
+        const data = typeof event.data === 'string' ? event.data : '\n';
+        caretOffset += data.length;
+        const feeds = countLines(data, 0, data.length) - 1;
+        if (feeds > 0) {
+            showCount(shownCount + feeds);
+            showCurrent(currentLine + feeds);
+        }
     });
     editor.addEventListener('scroll', followScroll, { passive: true });
     editor.addEventListener('focus', () => schedule(true, true));
     document.addEventListener('click', () => schedule(true, true));
-    // Caret moves by key, pointer or script. Only the editor's own selection counts.
+    // Caret moves by key, pointer or script; typing has already followed its own. Only the
+    // editor's own selection counts.
     document.addEventListener('selectionchange', () => {
-        if (document.activeElement === editor) schedule(false, true);
+        if (document.activeElement === editor && caretPosition() !== caretOffset) schedule(false, true);
     });
     // Load and Clear replace the text by assignment, which fires no input event. Clear follows a
     // click (and may leave an empty log as it was); Load writes to the log, as does every action
@@ -199,6 +300,9 @@
         update();
     }).observe(log, { childList: true });
 
+    gutter.addEventListener('line-marks', (event) => showMarks(event.detail || []));
+
     schedule(true, true);
     update();
+    followScroll();
 })();

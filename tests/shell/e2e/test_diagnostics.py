@@ -40,8 +40,8 @@ class DiagnosticsTest(StudioTestCase):
 
     def numbers(self):
         return self.studio.execute(
-            "return [...document.querySelectorAll('.line-numbers-lines > *')]"
-            ".map((n) => n.textContent);")
+            "return [...document.querySelectorAll('.line-numbers-lines > div')]"
+            ".flatMap((block) => block.textContent.split('\\n'));")
 
     def set_source(self, source):
         self.studio.execute(
@@ -86,10 +86,23 @@ class DiagnosticsTest(StudioTestCase):
             " before[before.length - 1].length + 1];")
         self.assertEqual(caret, [True, line, column])
         marked = self.studio.execute(
-            "return [...document.querySelectorAll('.line-numbers-lines > .mark-error')]"
+            "return [...document.querySelectorAll('.line-numbers-lines > div > .mark-error')]"
             ".map((n) => [n.textContent, n.title]);")
         self.assertEqual([number for number, _ in marked], [str(line)])
         self.assertIn("error: ", marked[0][1])
+
+        # The caret's number is highlighted and stands beside its line.
+        beside = wait_for(lambda: self.studio.execute(
+            "const editor = document.getElementById('code-input');"
+            "const number = document.querySelector('.line-numbers-lines > .current');"
+            "if (!number) return null;"
+            "const box = number.getBoundingClientRect();"
+            "const pitch = (editor.scrollHeight - 32) / editor.value.split('\\n').length;"
+            "const middle = editor.getBoundingClientRect().top + 16"
+            " + (arguments[0] - 0.5) * pitch - editor.scrollTop;"
+            "return [number.textContent, Math.abs(box.top + box.height / 2 - middle) < 1];",
+            line), 5)
+        self.assertEqual(beside, [str(line), True])
 
 
 if __name__ == "__main__":
