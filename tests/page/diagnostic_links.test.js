@@ -134,7 +134,7 @@ test('lines with errors and with warnings are marked with their messages until t
         '/tmp/jex_gui_input.c:6:1: note: only a note\n' +
         '/usr/include/stdio.h:7:1: error: not the editor\n' +
         'jex_gui_input.c:7:1: fatal error: gone');
-    const marks = () => page.$$eval('.line-numbers-lines > div > span', (numbers) => numbers
+    const marks = () => page.$$eval('.line-numbers-lines > span', (numbers) => numbers
         .map((number) => [number.textContent, number.className.replace('current', '').trim(), number.title])
         .filter(([, className, title]) => className || title));
     assert.deepEqual(await marks(), [
@@ -142,7 +142,7 @@ test('lines with errors and with warnings are marked with their messages until t
         ['4', 'mark-warning', 'warning: implicit declaration'],
         ['7', 'mark-error', 'fatal error: gone'],
     ]);
-    const colours = await page.$$eval('.line-numbers-lines > div > .mark-error, .line-numbers-lines > div > .mark-warning',
+    const colours = await page.$$eval('.line-numbers-lines > .mark-error, .line-numbers-lines > .mark-warning',
         (numbers) => numbers.map((number) => getComputedStyle(number).color));
     const palette = await page.evaluate(() => {
         const probe = document.createElement('span');

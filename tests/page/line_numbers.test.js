@@ -12,9 +12,9 @@ useBrowser();
 
 const SHELL_SCRIPTS = ['line_numbers.js'];
 
-const numbers = (page) => page.$$eval('.line-numbers-lines > div', (blocks) =>
+const numbers = (page) => page.$$eval('.line-numbers-lines', (blocks) =>
     blocks.flatMap((block) => block.textContent.split('\n')));
-const currentNumber = (page) => page.$$eval('.line-numbers-lines .current', (all) => all.map((n) => n.textContent));
+const currentNumber = (page) => page.$$eval('.line-numbers > .current', (all) => all.map((n) => n.textContent));
 // The gutter redraws before the frame after a change; a selection change reaches it as a task
 // of its own, which may come after the next frame has been asked for: wait for two.
 const nextFrame = (page) => page.evaluate(() => new Promise((resolve) =>
@@ -66,8 +66,11 @@ test('each number stands beside its line in the editor font, also when scrolled 
         const s = getComputedStyle(el);
         return [s.fontFamily, s.fontSize, s.lineHeight];
     });
-    assert.deepEqual(await style('.line-numbers-lines > :first-child'), await style('#code-input'));
-    assert.deepEqual(await numbers(page), counted(300));
+    assert.deepEqual(await style('.line-numbers-lines'), await style('#code-input'));
+    // Only the numbers around the view are drawn, as one run.
+    const drawn = (await numbers(page)).map(Number);
+    assert.deepEqual(drawn, drawn.map((_, i) => drawn[0] + i));
+    assert.ok(drawn.length > 40 && drawn.length < 300, String(drawn.length));
 
     // Where the middle of line `n` of the editor is now, against the middle of its number: with
     // the caret on the line, its number is the highlighted one.
@@ -77,11 +80,11 @@ test('each number stands beside its line in the editor font, also when scrolled 
         // The layout's own line pitch, which rounds the style's 20.8 px to its unit.
         const top = parseFloat(getComputedStyle(editor).paddingTop);
         const lineHeight = (editor.scrollHeight - 2 * top) / editor.value.split('\n').length;
-        const number = document.querySelector('.line-numbers-lines .current').getBoundingClientRect();
+        const number = document.querySelector('.line-numbers > .current').getBoundingClientRect();
         return {
             text: box.top + top + (line - 0.5) * lineHeight - editor.scrollTop,
             number: number.top + number.height / 2,
-            numberText: document.querySelector('.line-numbers-lines .current').textContent,
+            numberText: document.querySelector('.line-numbers > .current').textContent,
             numberRight: number.right,
             editorLeft: box.left,
         };
@@ -98,6 +101,8 @@ test('each number stands beside its line in the editor font, also when scrolled 
         await nextFrame(page);
         const at = await positions(line);
         assert.equal(at.numberText, String(line));
+        const shown = (await numbers(page)).map(Number);
+        assert.ok(shown.includes(line) && shown.includes(Math.max(1, line - 20)), `drawn around ${line}`);
         assert.ok(Math.abs(at.text - at.number) < 1, `line ${line} at ${scrollTop},${scrollLeft}: ${JSON.stringify(at)}`);
         assert.ok(at.numberRight <= at.editorLeft, 'the numbers stay left of the text');
     }

@@ -7,10 +7,11 @@
 // event replaces the marks before it.
 //
 // Typing must stay cheap in long sources, so the lines are counted only when the text may have
-// gained or lost a line feed, and the numbers change only when the count changed. They stand
-// in blocks of a hundred, each one text run with the marked numbers as spans, so that a change
-// redraws a block or two instead of the whole column. The caret's number is a copy laid over
-// its line: moving it redraws one number, not the blocks under it.
+// gained or lost a line feed, and the numbers change only when the count changed. Only the
+// numbers around the visible lines exist, as one text run with the marked numbers as spans: a
+// column of ten thousand numbers would make every change to it (one more line) redraw a layer
+// as tall as the text. The caret's number is a copy laid over its line, so that moving the
+// caret redraws one number.
 (function () {
     'use strict';
 
@@ -21,6 +22,7 @@
     // The gutter copies the editor's font, size, line height and top padding so that each
     // number sits on its line. The editor stops wrapping long lines: a wrapped line would take
     // several rows beside a single number, so long lines scroll sideways instead.
+    const RULER_LINES = 100;
     const STYLE = `
 .editor-body {
     display: flex;
@@ -33,6 +35,7 @@
     overflow-wrap: normal;
 }
 .line-numbers {
+    position: relative;
     flex: none;
     overflow: hidden;
     contain: strict;
@@ -46,31 +49,28 @@
     user-select: none;
     -webkit-user-select: none;
 }
-.line-numbers-lines {
-    padding: 16px 10px 16px 12px;
-    will-change: transform;
-}
-.line-numbers-lines > div {
-    white-space: pre;
-}
-.line-numbers-lines {
-    position: relative;
-}
-.line-numbers-lines > .current {
-    display: block;
+.line-numbers-lines,
+.line-numbers > .current {
     position: absolute;
+    top: 0;
     left: 0;
     right: 0;
-    padding-right: 10px;
+    padding: 0 10px 0 12px;
+    will-change: transform;
+}
+.line-numbers-lines {
+    white-space: pre;
+}
+.line-numbers > .current {
     background: var(--bg);
     color: var(--text);
 }
-.line-numbers-lines .mark-warning {
+.line-numbers .mark-warning {
     color: var(--yellow);
     font-weight: 700;
     cursor: help;
 }
-.line-numbers-lines .mark-error {
+.line-numbers .mark-error {
     color: var(--red);
     font-weight: 700;
     cursor: help;
@@ -87,8 +87,13 @@
     const lines = document.createElement('div');
     lines.className = 'line-numbers-lines';
     gutter.appendChild(lines);
-    const caretNumber = document.createElement('span');
+    const caretNumber = document.createElement('div');
     caretNumber.className = 'current';
+    // Measures the distance between lines; see linePitch().
+    const ruler = document.createElement('div');
+    ruler.style.cssText = 'position:absolute;visibility:hidden;white-space:pre';
+    ruler.textContent = '0\n'.repeat(RULER_LINES - 1) + '0';
+    gutter.appendChild(ruler);
 
     // The text area moves into a row with the gutter; it keeps its id, value and listeners.
     const body = document.createElement('div');
@@ -96,14 +101,18 @@
     editor.before(body);
     body.append(gutter, editor);
 
-    const BLOCK_LINES = 100;
     // Input that puts its `data` (null for a line break) at a collapsed caret.
     const TYPED_INPUT = new Set(['insertText', 'insertLineBreak', 'insertParagraph']);
     const MARK_CLASSES = { error: 'mark-error', warning: 'mark-warning' };
-
+    // Numbers drawn beyond each edge of the view, so that scrolling redraws them only now
+    // and then.
+    const MARGIN_LINES = 60;
     const PADDING_TOP = 16;
-    const blocks = [];
+
     let pitch = 0;
+    // The lines whose numbers are drawn, first to last.
+    let drawnFirst = 1;
+    let drawnLast = 0;
     let shownCount = 0;
     let shownDigits = 0;
     let currentLine = 0;
@@ -128,17 +137,32 @@
         return count;
     }
 
-    const blockOf = (line) => Math.floor((line - 1) / BLOCK_LINES);
+    // The layout's own distance between lines: the style's line height rounded to the layout
+    // unit, which a computed position must match or drift by a pixel every few hundred lines.
+    // A run of lines in the gutter's font lies at that distance, so its height tells it exactly.
+    function linePitch() {
+        if (!pitch) pitch = ruler.getBoundingClientRect().height / RULER_LINES;
+        return pitch;
+    }
 
-    // Block `index` holds lines index * 100 + 1 onwards; plain numbers share one text node.
-    function drawBlock(index) {
-        const first = index * BLOCK_LINES + 1;
-        const last = Math.min(shownCount, first + BLOCK_LINES - 1);
-        if (first > last) return;
+    const lineTop = (line) => PADDING_TOP + (line - 1) * linePitch() - editor.scrollTop;
+
+    // Draws the numbers from the line above the view's top to the line below its bottom, with
+    // margins, unless they are drawn already. `force` redraws all the same.
+    function drawNumbers(force = false) {
+        const perLine = linePitch();
+        if (!perLine) return;
+        const top = Math.floor((editor.scrollTop - PADDING_TOP) / perLine) + 1;
+        const bottom = Math.ceil((editor.scrollTop + gutter.clientHeight - PADDING_TOP) / perLine);
+        const wantFirst = Math.max(1, top);
+        const wantLast = Math.min(shownCount, bottom);
+        if (!force && wantFirst >= drawnFirst && wantLast <= drawnLast) return;
+        drawnFirst = Math.max(1, wantFirst - MARGIN_LINES);
+        drawnLast = Math.min(shownCount, wantLast + MARGIN_LINES);
         const parts = [];
         let run = '';
-        for (let line = first; line <= last; line += 1) {
-            const feed = line < last ? '\n' : '';
+        for (let line = drawnFirst; line <= drawnLast; line += 1) {
+            const feed = line < drawnLast ? '\n' : '';
             const mark = marks.get(line);
             if (!mark) {
                 run += line + feed;
@@ -153,37 +177,22 @@
             run = feed;
         }
         if (run) parts.push(run);
-        blocks[index].replaceChildren(...parts);
+        lines.replaceChildren(...parts);
+        lines.style.transform = `translateY(${lineTop(drawnFirst)}px)`;
     }
 
     function showCount(count) {
-        const wanted = Math.ceil(count / BLOCK_LINES);
-        while (blocks.length > wanted) blocks.pop().remove();
-        const firstChanged = blockOf(Math.max(1, Math.min(shownCount, count)));
-        while (blocks.length < wanted) {
-            const block = document.createElement('div');
-            lines.insertBefore(block, caretNumber.parentNode === lines ? caretNumber : null);
-            blocks.push(block);
-        }
+        const before = shownCount;
         shownCount = count;
-        for (let index = firstChanged; index < wanted; index += 1) drawBlock(index);
         const digits = Math.max(2, String(count).length);
         if (digits !== shownDigits) {
             shownDigits = digits;
             gutter.style.width = `calc(${digits}ch + 23px)`;
         }
+        // Lines come and go at the end only as far as the numbers go: a drawn number changes
+        // only if the end of the text is among them.
+        if (count < drawnLast || drawnLast === before) drawNumbers(true);
         showCurrent(currentLine, true);
-    }
-
-    // The layout's own distance between lines: the style's line height rounded to the layout
-    // unit, which a computed position must match or drift by a pixel every few hundred lines.
-    // All lines of the first block lie at that distance, so its height tells it exactly.
-    function linePitch() {
-        if (!pitch) {
-            const first = Math.min(shownCount, BLOCK_LINES);
-            pitch = first > 0 ? blocks[0].getBoundingClientRect().height / first : 0;
-        }
-        return pitch;
     }
 
     function showCurrent(line, redraw = false) {
@@ -198,26 +207,24 @@
         caretNumber.className = mark ? 'current ' + MARK_CLASSES[mark.kind] : 'current';
         if (mark) caretNumber.title = mark.title;
         else caretNumber.removeAttribute('title');
-        if (caretNumber.parentNode !== lines) lines.appendChild(caretNumber);
-        caretNumber.style.top = `calc(${(line - 1) * linePitch()}px + ${PADDING_TOP}px)`;
+        if (caretNumber.parentNode !== gutter) gutter.appendChild(caretNumber);
+        caretNumber.style.transform = `translateY(${lineTop(line)}px)`;
     }
 
     function showMarks(list) {
-        const touched = new Set([...marks.keys()].map(blockOf));
         marks = new Map();
         for (const { line, kind, title } of list) {
             if (!Number.isInteger(line) || line < 1 || !(kind in MARK_CLASSES)) continue;
             marks.set(line, { kind, title: String(title) });
-            touched.add(blockOf(line));
         }
-        for (const index of touched) {
-            if (index < blocks.length) drawBlock(index);
-        }
+        drawNumbers(true);
         showCurrent(currentLine, true);
     }
 
     function followScroll() {
-        lines.style.transform = `translateY(${-editor.scrollTop}px)`;
+        drawNumbers();
+        lines.style.transform = `translateY(${lineTop(drawnFirst)}px)`;
+        if (caretNumber.parentNode === gutter) caretNumber.style.transform = `translateY(${lineTop(currentLine)}px)`;
     }
 
     // The caret's line, counted from the last known caret when only the caret moved: the text
@@ -284,6 +291,7 @@
         }
     });
     editor.addEventListener('scroll', followScroll, { passive: true });
+    new ResizeObserver(() => followScroll()).observe(gutter);
     editor.addEventListener('focus', () => schedule(true, true));
     document.addEventListener('click', () => schedule(true, true));
     // Caret moves by key, pointer or script; typing has already followed its own. Only the
