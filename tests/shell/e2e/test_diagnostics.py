@@ -12,12 +12,14 @@ from harness import Studio, StudioTestCase, wait_for
 DEMO = os.path.join(os.path.dirname(__file__), "..", "..", "..", "demo")
 
 # Line 4 lacks its semicolon: the compiler names line 5, where it finds the next statement.
+# Comment lines after it make the editor scroll, which tells the layout's own line pitch.
 BROKEN = """#include <stdio.h>
 
 int main(void) {
     int x = 1
     return x;
-}"""
+}
+""" + "\n".join(f"// {n}" for n in range(80))
 
 
 class DiagnosticsTest(StudioTestCase):
@@ -40,8 +42,7 @@ class DiagnosticsTest(StudioTestCase):
 
     def numbers(self):
         return self.studio.execute(
-            "return [...document.querySelectorAll('.line-numbers-lines > div')]"
-            ".flatMap((block) => block.textContent.split('\\n'));")
+            "return document.querySelector('.line-numbers-lines').textContent.split('\\n');")
 
     def set_source(self, source):
         self.studio.execute(
@@ -86,7 +87,7 @@ class DiagnosticsTest(StudioTestCase):
             " before[before.length - 1].length + 1];")
         self.assertEqual(caret, [True, line, column])
         marked = self.studio.execute(
-            "return [...document.querySelectorAll('.line-numbers-lines > div > .mark-error')]"
+            "return [...document.querySelectorAll('.line-numbers-lines > .mark-error')]"
             ".map((n) => [n.textContent, n.title]);")
         self.assertEqual([number for number, _ in marked], [str(line)])
         self.assertIn("error: ", marked[0][1])
@@ -94,7 +95,7 @@ class DiagnosticsTest(StudioTestCase):
         # The caret's number is highlighted and stands beside its line.
         beside = wait_for(lambda: self.studio.execute(
             "const editor = document.getElementById('code-input');"
-            "const number = document.querySelector('.line-numbers-lines > .current');"
+            "const number = document.querySelector('.line-numbers > .current');"
             "if (!number) return null;"
             "const box = number.getBoundingClientRect();"
             "const pitch = (editor.scrollHeight - 32) / editor.value.split('\\n').length;"
