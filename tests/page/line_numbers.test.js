@@ -26,18 +26,29 @@ test('the gutter numbers every line and follows typing, paste, undo, Clear and L
     assert.deepEqual(await numbers(page), counted(11), 'the example program');
     assert.equal(await page.$eval('#code-input', (el) => el.value.split('\n').length), 11);
 
+    const lineCount = () => page.$eval('#code-input', (el) => el.value.split('\n').length);
     await page.focus('#code-input');
     await page.keyboard.press('Control+End');
-    await page.keyboard.press('Enter');
-    await nextFrame(page);
-    assert.deepEqual(await numbers(page), counted(12), 'Enter');
-    await page.keyboard.insertText('one\ntwo\nthree');
-    await nextFrame(page);
-    assert.deepEqual(await numbers(page), counted(14), 'pasted lines');
-    await page.keyboard.press('Control+z');
-    await nextFrame(page);
-    assert.equal((await numbers(page)).length, await page.$eval('#code-input', (el) => el.value.split('\n').length),
-        'undo');
+    const steps = [
+        // [what, keys or text, line count after]
+        ['Enter', ['Enter'], 12],
+        ['Backspace over a line feed', ['Backspace'], 11],
+        ['Backspace over a character', ['Backspace'], 11],
+        ['Delete over a line feed', ['ArrowUp', 'End', 'Delete'], 10],
+        ['Delete over a character', ['Home', 'Delete'], 10],
+        ['typed lines', 'one\ntwo\nthree', 12],
+        ['undo', ['Control+z'], null],
+        ['a selection typed over', ['Control+a', 'x'], 1],
+        ['undo again', ['Control+z'], null],
+    ];
+    for (const [what, keys, expected] of steps) {
+        if (typeof keys === 'string') await page.keyboard.insertText(keys);
+        else for (const key of keys) await page.keyboard.press(key);
+        await nextFrame(page);
+        const count = await lineCount();
+        if (expected !== null) assert.equal(count, expected, what);
+        assert.deepEqual(await numbers(page), counted(count), what);
+    }
 
     await page.click('#clear-code');
     await nextFrame(page);

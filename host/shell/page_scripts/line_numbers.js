@@ -103,6 +103,8 @@
 
     // Input that puts its `data` (null for a line break) at a collapsed caret.
     const TYPED_INPUT = new Set(['insertText', 'insertLineBreak', 'insertParagraph']);
+    // Input that deletes the one character (or cluster) before or after a collapsed caret.
+    const DELETE_INPUT = new Set(['deleteContentBackward', 'deleteContentForward']);
     const MARK_CLASSES = { error: 'mark-error', warning: 'mark-warning' };
     // Numbers drawn beyond each edge of the view, so that scrolling redraws them only now
     // and then.
@@ -122,9 +124,10 @@
     let countDirty = true;
     let caretDirty = true;
     let frameRequested = false;
-    // Set by `beforeinput`: whether the text about to change had a selection, which a typed
-    // character replaces together with any line feeds in it.
+    // Set by `beforeinput`: whether the text about to change had a selection, and for a
+    // deletion at the caret whether it takes a line feed away.
     let replacedSelection = false;
+    let deletedFeed = null;
 
     // 1 + the line feeds in text[from, end).
     function countLines(text, from, end) {
@@ -269,25 +272,41 @@
         requestAnimationFrame(update);
     }
 
-    editor.addEventListener('beforeinput', () => {
+    // Before a change: whether it replaces a selection (a typed character replaces any line
+    // feeds in it too), and for a single character deleted at the caret whether it is a line feed.
+    editor.addEventListener('beforeinput', (event) => {
         replacedSelection = editor.selectionStart !== editor.selectionEnd;
+        deletedFeed = null;
+        if (replacedSelection || !DELETE_INPUT.has(event.inputType)) return;
+        const at = event.inputType === 'deleteContentBackward' ? editor.selectionStart - 1 : editor.selectionStart;
+        deletedFeed = editor.value[at] === '\n';
     });
     // Text typed at the caret (a character, or Enter) moves the caret by its length and adds
-    // its line feeds to the count and to the caret's line: nothing needs counting. Anything
-    // else (deletion, paste, undo, a replaced selection) is counted before the next frame.
+    // its line feeds to the count and to the caret's line; a character deleted at the caret
+    // takes its line feed away. Nothing needs counting. Anything else (a word deleted, paste,
+    // undo, a replaced selection) is counted before the next frame.
     editor.addEventListener('input', (event) => {
-        const typed = TYPED_INPUT.has(event.inputType) && !replacedSelection && !countDirty && !caretDirty;
+        const inSync = !replacedSelection && !countDirty && !caretDirty;
+        const feedDeleted = deletedFeed;
         replacedSelection = false;
-        if (!typed) {
+        deletedFeed = null;
+        if (inSync && TYPED_INPUT.has(event.inputType)) {
+            const data = typeof event.data === 'string' ? event.data : '\n';
+            caretOffset += data.length;
+            const feeds = countLines(data, 0, data.length) - 1;
+            if (feeds > 0) {
+                showCount(shownCount + feeds);
+                showCurrent(currentLine + feeds);
+            }
+        } else if (inSync && feedDeleted !== null && DELETE_INPUT.has(event.inputType)) {
+            caretOffset = caretPosition();
+            if (feedDeleted) {
+                const backward = event.inputType === 'deleteContentBackward';
+                showCount(shownCount - 1);
+                showCurrent(backward ? currentLine - 1 : currentLine, true);
+            }
+        } else {
             schedule(true, true);
-            return;
-        }
-        const data = typeof event.data === 'string' ? event.data : '\n';
-        caretOffset += data.length;
-        const feeds = countLines(data, 0, data.length) - 1;
-        if (feeds > 0) {
-            showCount(shownCount + feeds);
-            showCurrent(currentLine + feeds);
         }
     });
     editor.addEventListener('scroll', followScroll, { passive: true });
