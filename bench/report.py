@@ -47,8 +47,11 @@ def typing_section(path):
              "links), each in its own browser, alternated in blocks of ten keys. Frames are not "
              "held to 60 Hz. Processor time is that of the whole browser (every process and "
              "thread) per key: on a busy machine the latency mostly measures waiting for a "
-             "processor, the processor time what the work costs. Target: the line numbers add "
-             "under 2 ms per key (judged on processor time).", "",
+             "processor, the processor time what the work costs. With the numbers the editor no "
+             "longer wraps long lines, which changes the page's own work too; a figure below zero "
+             "means the difference is within the spread between runs (a few ms on a shared "
+             "machine). Target: the line numbers add under 2 ms per key (judged on processor "
+             "time).", "",
              "| Keys | alone: median / p95 (ms) | with numbers: median / p95 (ms) | added, median "
              "(ms) | processor per key, alone / with (ms) | added (ms) | |",
              "|---|---:|---:|---:|---:|---:|---|"]
