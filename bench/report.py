@@ -124,6 +124,35 @@ def load_summary(peers):
             f"- Session bus for every program: {bus}"]
 
 
+def typing_section(path):
+    """The typing figures of bench/page_typing.js, when it ran."""
+    if not path.exists():
+        return []
+    typing = json.loads(path.read_text())
+    lines = ["", "## Typing in a long source", "",
+             f"Key press to the end of the next frame in headless Chromium {typing['chromium']}, "
+             f"{typing['lines']:,} lines, caret in the middle, {typing['keys']} keys per row, for "
+             "the page alone and with the shell's editor scripts (line numbers, diagnostic "
+             "links), each in its own browser, alternated in blocks of ten keys. Frames are not "
+             "held to 60 Hz. Processor time is that of the whole browser (every process and "
+             "thread) per key: on a busy machine the latency mostly measures waiting for a "
+             "processor, the processor time what the work costs. With the numbers the editor no "
+             "longer wraps long lines, which changes the page's own work too; a figure below zero "
+             "means the difference is within the spread between runs (a few ms on a shared "
+             "machine). Target: the line numbers add under 2 ms per key (judged on processor "
+             "time).", "",
+             "| Keys | alone: median / p95 (ms) | with numbers: median / p95 (ms) | added, median "
+             "(ms) | processor per key, alone / with (ms) | added (ms) | |",
+             "|---|---:|---:|---:|---:|---:|---|"]
+    for kind, row in typing["kinds"].items():
+        off, on = row["without"], row["with"]
+        lines.append(f"| {kind} | {off['median_ms']:.1f} / {off['p95_ms']:.1f} | "
+                     f"{on['median_ms']:.1f} / {on['p95_ms']:.1f} | {row['cost_ms']:+.1f} | "
+                     f"{off['cpu_ms_per_key']:.1f} / {on['cpu_ms_per_key']:.1f} | "
+                     f"{row['cpu_cost_ms']:+.1f} | {verdict(row['cpu_cost_ms'] < 2)} |")
+    return lines
+
+
 def main():
     folder, stripped = Path(sys.argv[1]), Path(sys.argv[2])
     core = {b["name"]: b for b in json.loads((folder / "core.json").read_text())["benchmarks"]}
@@ -244,6 +273,8 @@ def main():
         lines.append(f"| {label} | {core[name]['real_time'] / 1000:.1f} |")
     lines.append(f"\nTarget for `/main.js`: ≤ 50 µs: "
                  f"{verdict(core['serve/main_js']['real_time'] / 1000 <= 50)}.")
+
+    lines += typing_section(folder / "typing.json")
 
     lines += ["", "## Size", "",
               f"Stripped program: {size_kib:.0f} KiB (target ≤ 512 KB: {verdict(size_kib * 1.024 <= 512)})."]

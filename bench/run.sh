@@ -31,6 +31,10 @@ build-bench/bench/core_bench --benchmark_format=json --benchmark_min_time=0.5 \
 python3 bench/round_trip.py build-bench/host/jex-studio --json "$out/round_trip.json" >/dev/null
 python3 bench/peers.py --studio build-bench/host/jex-studio "${before[@]}" --runs "$rounds" \
     --json "$out/peers.json" >/dev/null
+if [ ! -d tests/page/node_modules ]; then
+    (cd tests/page && npm ci --no-audit --no-fund --loglevel=error </dev/null)
+fi
+node bench/page_typing.js --json "$out/typing.json" >/dev/null
 strip -o "$out/jex-studio.stripped" build-bench/host/jex-studio
 python3 bench/report.py "$out" "$out/jex-studio.stripped" >bench/RESULTS.md
 # The start-up figures round by round, with every start's timeline, for a closer look.

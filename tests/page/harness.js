@@ -10,7 +10,7 @@ const { before, after } = require('node:test');
 const { chromium } = require('playwright-core');
 
 const PAGE_URL = pathToFileURL(path.resolve(__dirname, '../../src/index.html')).href;
-const SHELL_SCRIPT_DIR = path.resolve(__dirname, '../../host/shell/page_scripts');
+const SHELL_SCRIPTS_DIR = path.resolve(__dirname, '../../host/shell/page_scripts');
 
 const CHROMIUM_PATH = process.env.CHROMIUM_PATH || '/usr/bin/chromium';
 const CHROMIUM_ARGS = [
@@ -75,7 +75,7 @@ async function runShellScripts(page, names) {
     const { executionContextId } = await cdp.send('Page.createIsolatedWorld',
         { frameId: frameTree.frame.id, worldName: 'shell' });
     for (const name of names) {
-        const source = fs.readFileSync(path.join(SHELL_SCRIPT_DIR, name), 'utf8');
+        const source = fs.readFileSync(path.join(SHELL_SCRIPTS_DIR, name), 'utf8');
         const { exceptionDetails } = await cdp.send('Runtime.evaluate',
             { expression: source, contextId: executionContextId });
         if (exceptionDetails) {
@@ -147,6 +147,7 @@ async function setEditor(page, source) {
 
 module.exports = {
     PAGE_URL,
+    SHELL_SCRIPTS_DIR,
     CHROMIUM_PATH,
     CHROMIUM_ARGS,
     useBrowser,
