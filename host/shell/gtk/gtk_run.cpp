@@ -19,13 +19,15 @@ void activate_cb(GApplication*, gpointer data) {
         gtk_window_present(shell.window);
         return;
     }
+    gtk::create_document(shell);
     shell.web_context = gtk::create_web_context(shell);
     shell.web_view = gtk::create_web_view(shell);
     shell.window = gtk::create_main_window(shell, GTK_WIDGET(shell.web_view));
     webkit_web_view_load_uri(shell.web_view, page_uri(shell.context.window.start_page).c_str());
 }
 
-// Ctrl+C or a kill from the terminal ends the studio as Quit does.
+// Ctrl+C or a kill from the terminal ends the studio at once, without asking about unsaved
+// changes: the recovery copy keeps them for the next start.
 gboolean quit_signal_cb(gpointer data) {
     g_application_quit(G_APPLICATION(static_cast<Shell*>(data)->app));
     return G_SOURCE_CONTINUE;

@@ -10,6 +10,7 @@
 #include "shell/application_context.h"
 #include "shell/backend.h"
 #include "shell/command_worker.h"
+#include "shell/document_session.h"
 
 namespace jex_studio::shell::gtk {
 
@@ -18,6 +19,8 @@ namespace jex_studio::shell::gtk {
 struct WebViewLink {
     WebKitWebView* view = nullptr;
 };
+
+class GtkDocument;  // gtk_document.cpp
 
 struct Shell {
     Shell(const ApplicationContext& context_, BackendOptions options_, CommandWorker& worker_)
@@ -33,6 +36,9 @@ struct Shell {
     WebKitWebView* web_view = nullptr;
     std::shared_ptr<WebViewLink> link;
     bool fullscreen = false;
+    // The document behind the editor; the platform half first, so it outlives the session.
+    std::shared_ptr<GtkDocument> document_platform;
+    std::shared_ptr<DocumentSession> document;
 };
 
 // gtk_window.cpp: the main window with its menu bar, icon and sizes, holding `content`.
@@ -48,6 +54,16 @@ void register_page_scheme(WebKitWebContext* web_context, const ApplicationContex
 WebKitWebView* create_web_view(Shell& shell);
 // wkg_bridge.cpp: the host side of `hostBridge`.
 void connect_bridge(Shell& shell, WebKitUserContentManager* content);
+// gtk_document.cpp: the document behind the editor: Open, Save, the close guard, recovery.
+void create_document(Shell& shell);  // before the web view
+void connect_document(Shell& shell, WebKitUserContentManager* content);
+void watch_document_view(Shell& shell, WebKitWebView* view);
+void watch_document_window(Shell& shell, GtkWindow* window);
+void open_document(Shell& shell);
+void save_document(Shell& shell);
+void save_document_as(Shell& shell);
+// Quit, asking first when there are unsaved changes.
+void quit_guarded(Shell& shell);
 // wkg_automation.cpp: hands the window's own web view to a WebDriver session.
 void allow_automation(Shell& shell, WebKitWebContext* web_context);
 

@@ -19,7 +19,7 @@ TEST(MenuBar, HasTheSixMenusInOrder) {
     const auto bar = default_menu_bar("JEX Studio");
     const std::vector<std::pair<std::string, std::vector<std::string>>> expected = {
         {"JEX Studio", {"About JEX Studio", "Quit JEX Studio"}},
-        {"File", {"Close Window"}},
+        {"File", {"Open\u2026", "Save", "Save As\u2026", "Close Window"}},
         {"Edit", {"Undo", "Redo", "Cut", "Copy", "Paste", "Select All"}},
         {"View", {"Toggle Full Screen"}},
         {"Window", {"Minimize", "Maximize", "Close Window"}},

@@ -1,0 +1,263 @@
+// The document behind the editor on GTK: maps the window's events (menu, close, the page's file
+// chooser, drops, a dead web process) onto the portable DocumentSession, and supplies what it
+// asks for (dialogs, the title, scripts in the private world).
+
+#include <chrono>
+
+#include "gtk/gtk_dialogs.h"
+#include "gtk/gtk_shell.h"
+#include "shell/bridge_protocol.h"
+#include "shell/document_session.h"
+
+namespace jex_studio::shell::gtk {
+
+namespace {
+
+// How long Save waits for the page to hand over the editor's text before it writes the last
+// text the page reported instead.
+constexpr auto kReadTimeout = std::chrono::seconds(3);
+
+struct TextRequest {
+    bool done = false;
+    std::optional<std::string> text;
+};
+
+void text_read_cb(GObject* source, GAsyncResult* result, gpointer data) {
+    auto request = std::unique_ptr<std::shared_ptr<TextRequest>>(
+        static_cast<std::shared_ptr<TextRequest>*>(data));
+    JSCValue* value =
+        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+    if (value != nullptr && jsc_value_is_string(value)) {
+        GBytes* bytes = jsc_value_to_string_as_bytes(value);
+        gsize size = 0;
+        const auto* data_ = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+        (*request)->text = std::string(data_ == nullptr ? "" : data_, size);
+        g_bytes_unref(bytes);
+    }
+    if (value != nullptr)
+        g_object_unref(value);
+    (*request)->done = true;
+}
+
+}  // namespace
+
+// The GTK half of the document: what DocumentSession asks of a platform.
+class GtkDocument final : public DocumentPlatform {
+  public:
+    explicit GtkDocument(Shell& shell) : shell_(shell) {}
+
+    void set_window_title(const std::string& title) override {
+        if (shell_.window != nullptr)
+            gtk_window_set_title(shell_.window, title.c_str());
+    }
+
+    void run_in_page(const std::string& code) override {
+        if (shell_.web_view == nullptr || !page_alive)
+            return;
+        const std::string world(kBridgeWorldName);
+        webkit_web_view_evaluate_javascript(shell_.web_view, code.c_str(),
+                                            static_cast<gssize>(code.size()), world.c_str(),
+                                            nullptr, nullptr, nullptr, nullptr);
+    }
+
+    std::optional<std::string> read_editor_text() override {
+        if (shell_.web_view == nullptr || !page_alive)
+            return std::nullopt;
+        auto request = std::make_shared<TextRequest>();
+        const std::string world(kBridgeWorldName);
+        const char* code = "document.getElementById('code-input').value";
+        webkit_web_view_evaluate_javascript(shell_.web_view, code, -1, world.c_str(), nullptr,
+                                            nullptr, text_read_cb,
+                                            new std::shared_ptr<TextRequest>(request));
+        // Save is a modal step like its dialogs: wait here, the window keeps drawing.
+        const auto deadline = std::chrono::steady_clock::now() + kReadTimeout;
+        while (!request->done && std::chrono::steady_clock::now() < deadline)
+            g_main_context_iteration(nullptr, TRUE);
+        return request->text;
+    }
+
+    std::optional<std::string> choose_save_path(const std::string& current_path) override {
+        return choose_file_to_save(shell_.window, current_path);
+    }
+
+    void show_error(const std::string& message, const std::string& detail) override {
+        show_error_dialog(shell_.window, message, detail);
+    }
+
+    bool confirm(const std::string& message, const std::string& detail,
+                 const std::string& accept) override {
+        return confirm_dialog(shell_.window, message, detail, accept);
+    }
+
+    CloseChoice ask_before_close(const std::string& question) override {
+        if (shell_.window != nullptr)
+            gtk_window_present(shell_.window);
+        return close_dialog(shell_.window, question);
+    }
+
+    bool page_alive = false;
+    // A dialog of the document is up: further requests wait for it instead of stacking.
+    bool busy = false;
+    // A file dropped on the window, waiting for the page's file chooser to ask.
+    std::string dropped_path;
+
+  private:
+    Shell& shell_;
+};
+
+namespace {
+
+GtkDocument& glue(Shell& shell) {
+    return *shell.document_platform;
+}
+
+// Runs one step of the document that may show dialogs, unless another is still up.
+template <typename Step>
+bool exclusive(Shell& shell, Step step, bool when_busy) {
+    GtkDocument& document = glue(shell);
+    if (document.busy || !shell.document)
+        return when_busy;
+    document.busy = true;
+    const bool result = step(*shell.document);
+    document.busy = false;
+    return result;
+}
+
+void document_message_cb(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+    auto& shell = *static_cast<Shell*>(data);
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (!jsc_value_is_string(value) || !shell.document)
+        return;
+    char* text = jsc_value_to_string(value);
+    shell.document->page_message(text);
+    g_free(text);
+}
+
+gboolean run_file_chooser_cb(WebKitWebView*, WebKitFileChooserRequest* request, gpointer data) {
+    auto& shell = *static_cast<Shell*>(data);
+    GtkDocument& document = glue(shell);
+    std::optional<std::string> chosen;
+    if (!document.dropped_path.empty()) {
+        chosen = std::exchange(document.dropped_path, {});
+    } else {
+        exclusive(
+            shell,
+            [&](DocumentSession&) {
+                chosen = choose_file_to_open(shell.window);
+                return true;
+            },
+            false);
+    }
+    if (!chosen) {
+        webkit_file_chooser_request_cancel(request);
+        return TRUE;
+    }
+    const char* files[] = {chosen->c_str(), nullptr};
+    webkit_file_chooser_request_select_files(request, files);
+    if (shell.document)
+        shell.document->file_chosen(*chosen);
+    return TRUE;
+}
+
+// Replaces the page with a plain message: the page keeps dying, and reloading it again would
+// only loop.
+void show_page_failure(Shell& shell) {
+    if (shell.web_view == nullptr)
+        return;
+    GtkWidget* view = GTK_WIDGET(shell.web_view);
+    GtkWidget* box = gtk_widget_get_parent(view);
+    std::string text =
+        "The page stopped unexpectedly three times within a minute, so it was not "
+        "started again.";
+    if (const auto copy = shell.document->recovery_location(); !copy.empty())
+        text += "\nThe editor's text is kept in " + copy +
+                " and comes back when JEX Studio is started again.";
+    GtkWidget* label = gtk_label_new(text.c_str());
+    gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+    gtk_label_set_selectable(GTK_LABEL(label), TRUE);
+    gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_CENTER);
+    gtk_widget_set_name(label, "page-failure");
+    gtk_widget_hide(view);
+    gtk_box_pack_start(GTK_BOX(box), label, TRUE, TRUE, 0);
+    gtk_widget_show(label);
+}
+
+void web_process_terminated_cb(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                               gpointer data) {
+    auto& shell = *static_cast<Shell*>(data);
+    glue(shell).page_alive = false;
+    // Ended on purpose (the window is going away): nothing to bring back.
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || !shell.document)
+        return;
+    if (shell.document->page_crashed(DocumentSession::Clock::now()))
+        webkit_web_view_reload(view);
+    else
+        show_page_failure(shell);
+}
+
+void load_changed_cb(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    if (event == WEBKIT_LOAD_COMMITTED)
+        glue(*static_cast<Shell*>(data)).page_alive = true;
+}
+
+gboolean window_delete_cb(GtkWidget*, GdkEvent*, gpointer data) {
+    auto& shell = *static_cast<Shell*>(data);
+    const bool may_close = exclusive(
+        shell, [](DocumentSession& document) { return document.may_close(); }, false);
+    return may_close ? FALSE : TRUE;
+}
+
+}  // namespace
+
+void create_document(Shell& shell) {
+    std::optional<RecoveryStore> store;
+    auto opened = RecoveryStore::open(default_recovery_directory());
+    if (auto* ready = std::get_if<RecoveryStore>(&opened))
+        store = std::move(*ready);
+    else
+        g_printerr("cannot keep recovery copies in %s: %s\n", default_recovery_directory().c_str(),
+                   std::get<std::string>(opened).c_str());
+    shell.document_platform = std::make_shared<GtkDocument>(shell);
+    shell.document = std::make_shared<DocumentSession>(
+        *shell.document_platform, shell.context.window.title, std::move(store));
+}
+
+void connect_document(Shell& shell, WebKitUserContentManager* content) {
+    const std::string name(kDocumentHandlerName), world(kBridgeWorldName);
+    const std::string signal = "script-message-received::" + name;
+    g_signal_connect(content, signal.c_str(), G_CALLBACK(document_message_cb), &shell);
+    webkit_user_content_manager_register_script_message_handler_in_world(content, name.c_str(),
+                                                                         world.c_str());
+}
+
+void watch_document_view(Shell& shell, WebKitWebView* view) {
+    g_signal_connect(view, "run-file-chooser", G_CALLBACK(run_file_chooser_cb), &shell);
+    g_signal_connect(view, "load-changed", G_CALLBACK(load_changed_cb), &shell);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(web_process_terminated_cb), &shell);
+}
+
+void watch_document_window(Shell& shell, GtkWindow* window) {
+    g_signal_connect(window, "delete-event", G_CALLBACK(window_delete_cb), &shell);
+}
+
+void open_document(Shell& shell) {
+    glue(shell).run_in_page(click_load_script());
+}
+
+void save_document(Shell& shell) {
+    exclusive(
+        shell, [](DocumentSession& document) { return document.save(); }, false);
+}
+
+void save_document_as(Shell& shell) {
+    exclusive(
+        shell, [](DocumentSession& document) { return document.save_as(); }, false);
+}
+
+void quit_guarded(Shell& shell) {
+    if (exclusive(
+            shell, [](DocumentSession& document) { return document.may_close(); }, false))
+        g_application_quit(G_APPLICATION(shell.app));
+}
+
+}  // namespace jex_studio::shell::gtk
