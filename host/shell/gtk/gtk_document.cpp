@@ -98,8 +98,8 @@ class GtkDocument final : public DocumentPlatform {
     bool page_alive = false;
     // A dialog of the document is up: further requests wait for it instead of stacking.
     bool busy = false;
-    // A file dropped on the window, waiting for the page's file chooser to ask.
-    std::string dropped_path;
+    // A file chosen in the Open dialog or dropped on the window, waiting for the page to ask.
+    std::string chosen_path;
 
   private:
     Shell& shell_;
@@ -133,29 +133,45 @@ void document_message_cb(WebKitUserContentManager*, WebKitJavascriptResult* resu
     g_free(text);
 }
 
+// Hands `path` to the page through its own Load: the click makes the page ask for a file, and
+// the chooser request below answers at once with this path.
+void load_into_page(Shell& shell, const std::string& path) {
+    glue(shell).chosen_path = path;
+    glue(shell).run_in_page(click_load_script());
+}
+
+gboolean choose_and_load_cb(gpointer data) {
+    auto& shell = *static_cast<Shell*>(data);
+    std::optional<std::string> chosen;
+    exclusive(
+        shell,
+        [&](DocumentSession&) {
+            chosen = choose_file_to_open(shell.window);
+            return true;
+        },
+        false);
+    if (chosen)
+        load_into_page(shell, *chosen);
+    return G_SOURCE_REMOVE;
+}
+
+// The page asks for a file (its Load button, or the click above). A request is only answered
+// at once: the page's file input is not in the document, so nothing keeps it alive while a
+// dialog is open, and a collected input never reads the file it was given (seen in two of
+// seven tries). So a request without a path waiting is cancelled, the dialog runs on its own,
+// and the chosen file goes in through a fresh click.
 gboolean run_file_chooser_cb(WebKitWebView*, WebKitFileChooserRequest* request, gpointer data) {
     auto& shell = *static_cast<Shell*>(data);
-    GtkDocument& document = glue(shell);
-    std::optional<std::string> chosen;
-    if (!document.dropped_path.empty()) {
-        chosen = std::exchange(document.dropped_path, {});
-    } else {
-        exclusive(
-            shell,
-            [&](DocumentSession&) {
-                chosen = choose_file_to_open(shell.window);
-                return true;
-            },
-            false);
-    }
-    if (!chosen) {
+    const std::string chosen = std::exchange(glue(shell).chosen_path, {});
+    if (chosen.empty()) {
         webkit_file_chooser_request_cancel(request);
+        g_idle_add(choose_and_load_cb, &shell);
         return TRUE;
     }
-    const char* files[] = {chosen->c_str(), nullptr};
+    const char* files[] = {chosen.c_str(), nullptr};
     webkit_file_chooser_request_select_files(request, files);
     if (shell.document)
-        shell.document->file_chosen(*chosen);
+        shell.document->file_chosen(chosen);
     return TRUE;
 }
 
@@ -196,8 +212,10 @@ void web_process_terminated_cb(WebKitWebView* view, WebKitWebProcessTerminationR
 }
 
 void load_changed_cb(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-    if (event == WEBKIT_LOAD_COMMITTED)
-        glue(*static_cast<Shell*>(data)).page_alive = true;
+    if (event != WEBKIT_LOAD_COMMITTED)
+        return;
+    glue(*static_cast<Shell*>(data)).page_alive = true;
+    glue(*static_cast<Shell*>(data)).chosen_path.clear();
 }
 
 gboolean window_delete_cb(GtkWidget*, GdkEvent*, gpointer data) {
@@ -241,7 +259,7 @@ void watch_document_window(Shell& shell, GtkWindow* window) {
 }
 
 void open_document(Shell& shell) {
-    glue(shell).run_in_page(click_load_script());
+    choose_and_load_cb(&shell);
 }
 
 void save_document(Shell& shell) {
