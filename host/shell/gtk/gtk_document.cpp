@@ -175,6 +175,59 @@ gboolean run_file_chooser_cb(WebKitWebView*, WebKitFileChooserRequest* request, 
     return TRUE;
 }
 
+// Files dragged in from another program are the window's, not the page's: WebKit would
+// navigate to a dropped file or insert its name into the editor. Drags inside the page keep
+// WebKit's own handling.
+bool is_file_drag(GtkWidget* widget, GdkDragContext* context) {
+    if (gtk_drag_get_source_widget(context) != nullptr)
+        return false;
+    GtkTargetList* uris = gtk_target_list_new(nullptr, 0);
+    gtk_target_list_add_uri_targets(uris, 0);
+    const bool offered = gtk_drag_dest_find_target(widget, context, uris) != GDK_NONE;
+    gtk_target_list_unref(uris);
+    return offered;
+}
+
+gboolean drag_motion_cb(GtkWidget* widget, GdkDragContext* context, int, int, guint time,
+                        gpointer) {
+    if (!is_file_drag(widget, context))
+        return FALSE;
+    gdk_drag_status(context, GDK_ACTION_COPY, time);
+    return TRUE;  // WebKit never sees it
+}
+
+void drag_leave_cb(GtkWidget* widget, GdkDragContext* context, guint, gpointer) {
+    if (is_file_drag(widget, context))
+        g_signal_stop_emission_by_name(widget, "drag-leave");
+}
+
+gboolean drag_drop_cb(GtkWidget* widget, GdkDragContext* context, int, int, guint time, gpointer) {
+    if (!is_file_drag(widget, context))
+        return FALSE;
+    gtk_drag_get_data(widget, context, gdk_atom_intern_static_string("text/uri-list"), time);
+    return TRUE;
+}
+
+void drag_data_received_cb(GtkWidget* widget, GdkDragContext* context, int, int,
+                           GtkSelectionData* data, guint, guint time, gpointer user_data) {
+    if (!is_file_drag(widget, context))
+        return;
+    g_signal_stop_emission_by_name(widget, "drag-data-received");
+    std::string path;
+    if (char** uris = gtk_selection_data_get_uris(data)) {
+        // One document at a time: the first local file.
+        for (char** uri = uris; path.empty() && *uri != nullptr; ++uri)
+            if (char* file = g_filename_from_uri(*uri, nullptr, nullptr)) {
+                path = file;
+                g_free(file);
+            }
+        g_strfreev(uris);
+    }
+    gtk_drag_finish(context, !path.empty(), FALSE, time);
+    if (!path.empty())
+        load_into_page(*static_cast<Shell*>(user_data), path);
+}
+
 // Replaces the page with a plain message: the page keeps dying, and reloading it again would
 // only loop.
 void show_page_failure(Shell& shell) {
@@ -251,6 +304,10 @@ void connect_document(Shell& shell, WebKitUserContentManager* content) {
 void watch_document_view(Shell& shell, WebKitWebView* view) {
     g_signal_connect(view, "run-file-chooser", G_CALLBACK(run_file_chooser_cb), &shell);
     g_signal_connect(view, "load-changed", G_CALLBACK(load_changed_cb), &shell);
+    g_signal_connect(view, "drag-motion", G_CALLBACK(drag_motion_cb), &shell);
+    g_signal_connect(view, "drag-leave", G_CALLBACK(drag_leave_cb), &shell);
+    g_signal_connect(view, "drag-drop", G_CALLBACK(drag_drop_cb), &shell);
+    g_signal_connect(view, "drag-data-received", G_CALLBACK(drag_data_received_cb), &shell);
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(web_process_terminated_cb), &shell);
 }
 

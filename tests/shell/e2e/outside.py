@@ -80,7 +80,10 @@ class OutsideStudio:
                                         stdout=subprocess.DEVNULL, stderr=self.stderr)
         self.window = int(wait_for(self._find_window, 30) or 0)
         if not self.window:
-            raise RuntimeError("the studio's window did not appear")
+            self.stderr.seek(0)
+            report = f"status {self.process.poll()}: {self.stderr.read()[-2000:]}"
+            self.__exit__(None, None, None)
+            raise RuntimeError(f"the studio's window did not appear ({report})")
         # The document script reports once the page has started: then keys reach the page.
         wait_for(lambda: self.copies(), 30)
         return self
@@ -93,7 +96,8 @@ class OutsideStudio:
             if self.process.poll() is None:
                 self.process.kill()
                 self.process.wait()
-        self.stderr.close()
+        if not self.stderr.closed:
+            self.stderr.close()
         if self.own_home:
             shutil.rmtree(self.home, ignore_errors=True)
 
@@ -119,8 +123,21 @@ class OutsideStudio:
         (GTK sets no _NET_WM_PID without a window manager, so they are found by class.)"""
         return self._xdotool("search", "--onlyvisible", "--class", "^jex-studio$").split()
 
+    def dialog_titles(self):
+        """The titles of the dialogs that are up: "Open", "Save As", "" for a message."""
+        return [self._xdotool("getwindowname", w).rstrip("\n") for w in self.windows()
+                if int(w) != self.window]
+
     def wait_dialog(self, shown=True, timeout=10):
         return wait_for(lambda: (len(self.windows()) > 1) == shown, timeout)
+
+    def answer_dialog(self, *keys):
+        """Keys to the dialog that is up (without a window manager, nothing gives it the
+        focus by itself)."""
+        dialogs = [w for w in self.windows() if int(w) != self.window]
+        if dialogs:
+            self._xdotool("windowfocus", "--sync", dialogs[-1])
+        self.keys(*keys)
 
     def focus(self):
         self._xdotool("windowfocus", "--sync", str(self.window))

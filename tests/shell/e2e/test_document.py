@@ -5,11 +5,13 @@ import os
 import stat
 import subprocess
 import tempfile
+import time
 import unittest
 
 from harness import Display, wait_for
 from outside import PRODUCT_TITLE, OutsideStudio
 
+DRAG_SOURCE = os.environ.get("JEX_DRAG_SOURCE", "")
 SOURCE = "int main(void) {\n    // caf\u00e9 \u2014 \u03bb\n    return 0;\n}\n"
 
 
@@ -102,15 +104,17 @@ class DocumentTest(unittest.TestCase):
         studio.keys("shift+ctrl+s")
         studio.choose_in_save_dialog(os.path.join(folder, "old.c"))
         # The file exists: the chooser asks whether to replace it; yes.
-        self.assertTrue(wait_for(lambda: len(studio.windows()) > 2, 10), studio.windows())
-        studio.keys("alt+r")
-        # Then the error: the chooser is gone, the error dialog is up.
-        self.assertTrue(wait_for(lambda: len(studio.windows()) == 2, 10), studio.windows())
+        self.assertTrue(wait_for(lambda: len(studio.dialog_titles()) == 2, 10),
+                        studio.dialog_titles())
+        studio.answer_dialog("alt+r")
+        # Then the error: the chooser is gone, the error message is up.
+        self.assertTrue(wait_for(lambda: studio.dialog_titles() == [""], 10),
+                        studio.dialog_titles())
         with open(os.path.join(folder, "old.c"), encoding="utf-8") as kept:
             self.assertEqual(kept.read(), SOURCE)
         self.assertEqual(os.listdir(folder), ["old.c"])
         self.assertEqual(studio.title(), PRODUCT_TITLE)
-        studio.keys("Return")
+        studio.answer_dialog("Return")
         self.assertTrue(studio.wait_dialog(shown=False))
 
     def test_closing_with_changes_asks_first_and_without_them_does_not(self):
@@ -125,19 +129,43 @@ class DocumentTest(unittest.TestCase):
                 studio.focus()
                 close()
                 self.assertTrue(studio.wait_dialog(), f"no question after {name}")
-                studio.keys("Escape")  # Cancel
+                studio.answer_dialog("Escape")  # Cancel
                 self.assertTrue(studio.wait_dialog(shown=False))
                 self.assertIsNone(studio.process.poll())
         studio.focus()
         studio.close_from_window_manager()
         self.assertTrue(studio.wait_dialog())
-        studio.keys("alt+w")  # Close Without Saving
+        studio.answer_dialog("alt+w")  # Close Without Saving
         self.assertEqual(studio.wait_exit(20), 0)
         self.assertEqual(studio.copies(), [])
 
         untouched = self.start()
         untouched.close_from_window_manager()
         self.assertEqual(untouched.wait_exit(20), 0)
+
+    def test_a_file_dropped_on_the_window_is_opened_like_one_loaded(self):
+        path = os.path.join(self.folder(), "dropped.c")
+        with open(path, "w", encoding="utf-8") as out:
+            out.write(SOURCE)
+        studio = self.start()
+        env = dict(os.environ, DISPLAY=self.display.name)
+        source = subprocess.Popen([DRAG_SOURCE, path], env=env, stderr=subprocess.DEVNULL)
+        self.addCleanup(source.wait)
+        self.addCleanup(source.terminate)
+        xdotool = lambda *args: subprocess.run(["xdotool", *args], env=env, check=True)
+        wait_for(lambda: subprocess.run(["xdotool", "search", "--name", "^drag source$"],
+                                        env=env, capture_output=True).returncode == 0, 10)
+        time.sleep(0.5)
+        # From the source window at the right edge onto the editor, in steps as a hand would.
+        xdotool("mousemove", "1500", "70", "mousedown", "1")
+        for x in (1480, 1400, 1200, 900, 600, 400, 300):
+            xdotool("mousemove", str(x), "400")
+            time.sleep(0.1)
+        xdotool("mouseup", "1")
+        self.assertEqual(studio.wait_title(f"dropped.c \u2014 {PRODUCT_TITLE}"),
+                         f"dropped.c \u2014 {PRODUCT_TITLE}")
+        # The file's text, as Load puts it: not its name typed into the editor.
+        self.assertTrue(studio.wait_copy_text(SOURCE), studio.copies())
 
 
 if __name__ == "__main__":
