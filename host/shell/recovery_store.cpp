@@ -107,10 +107,11 @@ std::string default_recovery_directory() {
 }
 
 std::variant<RecoveryStore, std::string> RecoveryStore::open(const std::string& directory) {
-    // Parents as any program would make them; the last one private, since it holds unsaved work.
+    // Missing parents too, private as the base directory specification asks (existing ones are
+    // left as they are).
     for (std::size_t slash = directory.find('/', 1); slash != std::string::npos;
          slash = directory.find('/', slash + 1))
-        ::mkdir(directory.substr(0, slash).c_str(), 0755);
+        ::mkdir(directory.substr(0, slash).c_str(), kDirectoryMode);
     if (::mkdir(directory.c_str(), kDirectoryMode) != 0 && errno != EEXIST)
         return system_error_text(errno);
 

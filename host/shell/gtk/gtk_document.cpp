@@ -2,8 +2,6 @@
 // chooser, drops, a dead web process) onto the portable DocumentSession, and supplies what it
 // asks for (dialogs, the title, scripts in the private world).
 
-#include <chrono>
-
 #include "gtk/gtk_dialogs.h"
 #include "gtk/gtk_shell.h"
 #include "shell/bridge_protocol.h"
@@ -14,8 +12,8 @@ namespace jex_studio::shell::gtk {
 namespace {
 
 // How long Save waits for the page to hand over the editor's text before it writes the last
-// text the page reported instead.
-constexpr auto kReadTimeout = std::chrono::seconds(3);
+// text the page reported instead (a page busy in a long script answers late).
+constexpr guint kReadTimeoutMs = 3000;
 
 struct TextRequest {
     bool done = false;
@@ -30,8 +28,8 @@ void text_read_cb(GObject* source, GAsyncResult* result, gpointer data) {
     if (value != nullptr && jsc_value_is_string(value)) {
         GBytes* bytes = jsc_value_to_string_as_bytes(value);
         gsize size = 0;
-        const auto* data_ = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-        (*request)->text = std::string(data_ == nullptr ? "" : data_, size);
+        const auto* chars = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+        (*request)->text = std::string(chars == nullptr ? "" : chars, size);
         g_bytes_unref(bytes);
     }
     if (value != nullptr)
@@ -70,9 +68,18 @@ class GtkDocument final : public DocumentPlatform {
                                             nullptr, text_read_cb,
                                             new std::shared_ptr<TextRequest>(request));
         // Save is a modal step like its dialogs: wait here, the window keeps drawing.
-        const auto deadline = std::chrono::steady_clock::now() + kReadTimeout;
-        while (!request->done && std::chrono::steady_clock::now() < deadline)
+        bool timed_out = false;
+        const guint timer = g_timeout_add(
+            kReadTimeoutMs,
+            [](gpointer flag) {
+                *static_cast<bool*>(flag) = true;
+                return G_SOURCE_REMOVE;
+            },
+            &timed_out);
+        while (!request->done && !timed_out)
             g_main_context_iteration(nullptr, TRUE);
+        if (!timed_out)
+            g_source_remove(timer);
         return request->text;
     }
 
@@ -111,12 +118,13 @@ GtkDocument& glue(Shell& shell) {
     return *shell.document_platform;
 }
 
-// Runs one step of the document that may show dialogs, unless another is still up.
+// Runs one step of the document that may show dialogs, unless another is still up; false
+// when it did not run.
 template <typename Step>
-bool exclusive(Shell& shell, Step step, bool when_busy) {
+bool exclusive(Shell& shell, Step step) {
     GtkDocument& document = glue(shell);
     if (document.busy || !shell.document)
-        return when_busy;
+        return false;
     document.busy = true;
     const bool result = step(*shell.document);
     document.busy = false;
@@ -143,13 +151,10 @@ void load_into_page(Shell& shell, const std::string& path) {
 gboolean choose_and_load_cb(gpointer data) {
     auto& shell = *static_cast<Shell*>(data);
     std::optional<std::string> chosen;
-    exclusive(
-        shell,
-        [&](DocumentSession&) {
-            chosen = choose_file_to_open(shell.window);
-            return true;
-        },
-        false);
+    exclusive(shell, [&](DocumentSession&) {
+        chosen = choose_file_to_open(shell.window);
+        return true;
+    });
     if (chosen)
         load_into_page(shell, *chosen);
     return G_SOURCE_REMOVE;
@@ -273,8 +278,8 @@ void load_changed_cb(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
 
 gboolean window_delete_cb(GtkWidget*, GdkEvent*, gpointer data) {
     auto& shell = *static_cast<Shell*>(data);
-    const bool may_close = exclusive(
-        shell, [](DocumentSession& document) { return document.may_close(); }, false);
+    const bool may_close =
+        exclusive(shell, [](DocumentSession& document) { return document.may_close(); });
     return may_close ? FALSE : TRUE;
 }
 
@@ -320,18 +325,15 @@ void open_document(Shell& shell) {
 }
 
 void save_document(Shell& shell) {
-    exclusive(
-        shell, [](DocumentSession& document) { return document.save(); }, false);
+    exclusive(shell, [](DocumentSession& document) { return document.save(); });
 }
 
 void save_document_as(Shell& shell) {
-    exclusive(
-        shell, [](DocumentSession& document) { return document.save_as(); }, false);
+    exclusive(shell, [](DocumentSession& document) { return document.save_as(); });
 }
 
 void quit_guarded(Shell& shell) {
-    if (exclusive(
-            shell, [](DocumentSession& document) { return document.may_close(); }, false))
+    if (exclusive(shell, [](DocumentSession& document) { return document.may_close(); }))
         g_application_quit(G_APPLICATION(shell.app));
 }
 

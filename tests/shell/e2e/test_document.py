@@ -9,7 +9,7 @@ import time
 import unittest
 
 from harness import Display, wait_for
-from outside import PRODUCT_TITLE, OutsideStudio
+from outside import DisplayHold, PRODUCT_TITLE, OutsideStudio
 
 DRAG_SOURCE = os.environ.get("JEX_DRAG_SOURCE", "")
 SOURCE = "int main(void) {\n    // caf\u00e9 \u2014 \u03bb\n    return 0;\n}\n"
@@ -19,9 +19,11 @@ class DocumentTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.display = Display().__enter__()
+        cls.hold = DisplayHold(cls.display)
 
     @classmethod
     def tearDownClass(cls):
+        cls.hold.close()
         cls.display.__exit__(None, None, None)
 
     def start(self, **options):

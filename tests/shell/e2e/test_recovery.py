@@ -10,7 +10,7 @@ import time
 import unittest
 
 from harness import Display, Studio, fake_program, wait_for
-from outside import OutsideStudio
+from outside import DisplayHold, OutsideStudio
 
 RESTORED = "\u267b\ufe0f Restored unsaved text from the last session"
 RESTARTED = "\u267b\ufe0f The page stopped unexpectedly and was restarted"
@@ -29,9 +29,11 @@ class RecoveryTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.display = Display().__enter__()
+        cls.hold = DisplayHold(cls.display)
 
     @classmethod
     def tearDownClass(cls):
+        cls.hold.close()
         cls.display.__exit__(None, None, None)
 
     def setUp(self):
@@ -117,7 +119,8 @@ class RecoveryTest(unittest.TestCase):
     def test_a_page_that_keeps_dying_is_not_restarted_again_and_again(self):
         studio = self.outside()
         studio.type_in_editor("// kept")
-        wait_for(lambda: any(c["text"].endswith("// kept") for c in studio.copies()), 10)
+        self.assertTrue(wait_for(lambda: any(c["text"].endswith("// kept")
+                                             for c in studio.copies()), 10), studio.copies())
         for _ in range(3):
             page = wait_for(studio.web_process, 20)
             self.assertTrue(page)
