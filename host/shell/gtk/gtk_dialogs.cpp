@@ -7,6 +7,11 @@ namespace jex_studio::shell::gtk {
 
 namespace {
 
+// The dialog running now, if any: each runs in a nested main loop, which a quit request of the
+// outer loop does not end.
+GtkNativeDialog* running_chooser = nullptr;
+GtkDialog* running_dialog = nullptr;
+
 void add_filters(GtkFileChooser* chooser) {
     GtkFileFilter* sources = gtk_file_filter_new();
     gtk_file_filter_set_name(sources, "C sources");
@@ -23,7 +28,10 @@ void add_filters(GtkFileChooser* chooser) {
 std::optional<std::string> run_chooser(GtkFileChooserNative* native) {
     add_filters(GTK_FILE_CHOOSER(native));
     std::optional<std::string> chosen;
-    if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(native)) == GTK_RESPONSE_ACCEPT) {
+    running_chooser = GTK_NATIVE_DIALOG(native);
+    const int response = gtk_native_dialog_run(running_chooser);
+    running_chooser = nullptr;
+    if (response == GTK_RESPONSE_ACCEPT) {
         if (char* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(native))) {
             chosen = name;
             g_free(name);
@@ -43,7 +51,9 @@ GtkWidget* message_dialog(GtkWindow* parent, GtkMessageType type, const std::str
 }
 
 int run_and_destroy(GtkWidget* dialog) {
-    const int response = gtk_dialog_run(GTK_DIALOG(dialog));
+    running_dialog = GTK_DIALOG(dialog);
+    const int response = gtk_dialog_run(running_dialog);
+    running_dialog = nullptr;
     gtk_widget_destroy(dialog);
     return response;
 }
@@ -96,6 +106,13 @@ CloseChoice close_dialog(GtkWindow* parent, const std::string& question) {
         default:
             return CloseChoice::Cancel;
     }
+}
+
+void end_running_dialog() {
+    if (running_chooser != nullptr)
+        gtk_native_dialog_hide(running_chooser);
+    if (running_dialog != nullptr)
+        gtk_dialog_response(running_dialog, GTK_RESPONSE_CANCEL);
 }
 
 }  // namespace jex_studio::shell::gtk

@@ -16,5 +16,7 @@ void show_error_dialog(GtkWindow* parent, const std::string& message, const std:
 bool confirm_dialog(GtkWindow* parent, const std::string& message, const std::string& detail,
                     const std::string& accept);
 CloseChoice close_dialog(GtkWindow* parent, const std::string& question);
+// Answers the dialog that is up, if any, with Cancel, so that a quit request can end the program.
+void end_running_dialog();
 
 }  // namespace jex_studio::shell::gtk

@@ -337,4 +337,9 @@ void quit_guarded(Shell& shell) {
         g_application_quit(G_APPLICATION(shell.app));
 }
 
+void quit_at_once(Shell& shell) {
+    end_running_dialog();
+    g_application_quit(G_APPLICATION(shell.app));
+}
+
 }  // namespace jex_studio::shell::gtk

@@ -29,7 +29,7 @@ void activate_cb(GApplication*, gpointer data) {
 // Ctrl+C or a kill from the terminal ends the studio at once, without asking about unsaved
 // changes: the recovery copy keeps them for the next start.
 gboolean quit_signal_cb(gpointer data) {
-    g_application_quit(G_APPLICATION(static_cast<Shell*>(data)->app));
+    gtk::quit_at_once(*static_cast<Shell*>(data));
     return G_SOURCE_CONTINUE;
 }
 

@@ -64,6 +64,8 @@ void save_document(Shell& shell);
 void save_document_as(Shell& shell);
 // Quit, asking first when there are unsaved changes.
 void quit_guarded(Shell& shell);
+// Quit now, without asking, cancelling a dialog that is up; the recovery copy stays.
+void quit_at_once(Shell& shell);
 // wkg_automation.cpp: hands the window's own web view to a WebDriver session.
 void allow_automation(Shell& shell, WebKitWebContext* web_context);
 

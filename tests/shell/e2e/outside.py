@@ -30,11 +30,17 @@ def _x11():
 
 class DisplayHold:
     """Keeps one client connected: Xvfb resets itself when its last client leaves, and a
-    studio that connects during the reset finds no display."""
+    studio that connects during the reset finds no display. Also switches key repeat off: on
+    a busy machine a key held down for xdotool's few milliseconds can repeat."""
 
     def __init__(self, display):
         self.x11 = _x11()
+        self.x11.XAutoRepeatOff.argtypes = [ctypes.c_void_p]
+        self.x11.XFlush.argtypes = [ctypes.c_void_p]
         self.connection = self.x11.XOpenDisplay(display.name.encode())
+        if self.connection:
+            self.x11.XAutoRepeatOff(self.connection)
+            self.x11.XFlush(self.connection)
 
     def close(self):
         if self.connection:
@@ -159,6 +165,8 @@ class OutsideStudio:
         self.keys(*keys)
 
     def focus(self):
+        # Raised too: a window left by an earlier test may still cover the same spot.
+        self._xdotool("windowraise", str(self.window))
         self._xdotool("windowfocus", "--sync", str(self.window))
 
     def keys(self, *keys):

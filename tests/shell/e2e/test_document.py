@@ -2,6 +2,7 @@
 and the question before a close with unsaved changes. Driven from outside with real keys."""
 
 import os
+import signal
 import stat
 import subprocess
 import tempfile
@@ -144,6 +145,18 @@ class DocumentTest(unittest.TestCase):
         untouched = self.start()
         untouched.close_from_window_manager()
         self.assertEqual(untouched.wait_exit(20), 0)
+
+    def test_sigterm_ends_at_once_even_while_the_question_is_up_and_keeps_the_copy(self):
+        studio = self.start()
+        studio.type_in_editor("// kept for the next start")
+        self.assertTrue(wait_for(lambda: any(c["text"].endswith("// kept for the next start")
+                                             for c in studio.copies()), 10), studio.copies())
+        studio.keys("ctrl+w")
+        self.assertTrue(studio.wait_dialog())
+        studio.process.send_signal(signal.SIGTERM)
+        self.assertEqual(studio.wait_exit(20), 0)
+        self.assertTrue(any(c["text"].endswith("// kept for the next start")
+                            for c in studio.copies()))
 
     def test_a_file_dropped_on_the_window_is_opened_like_one_loaded(self):
         path = os.path.join(self.folder(), "dropped.c")
