@@ -32,6 +32,16 @@ TEST(MenuBar, HasTheSixMenusInOrder) {
     }
 }
 
+TEST(MenuBar, FileItemsCarryTheDesktopKeys) {
+    const auto bar = default_menu_bar("JEX Studio");
+    std::vector<std::string> keys;
+    for (const auto& section : bar[1].sections)
+        for (const auto& item : section)
+            keys.push_back(item.accelerator);
+    EXPECT_EQ(keys, (std::vector<std::string>{"<Primary>o", "<Primary>s", "<Shift><Primary>s",
+                                              "<Primary>w"}));
+}
+
 TEST(MenuBar, LeavesThePageAndEditorKeysAlone) {
     // Keys the page binds, and the editor's own clipboard and undo keys.
     const std::vector<std::string> taken = {
