@@ -33,7 +33,10 @@ install(TARGETS jex-studio RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 install(FILES "${_jex_packaging}/${_jex_app_id}.desktop"
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
-install(FILES "${_jex_packaging}/${_jex_app_id}.metainfo.xml"
+# The release it describes is the project version.
+configure_file("${_jex_packaging}/${_jex_app_id}.metainfo.xml.in"
+               "${PROJECT_BINARY_DIR}/${_jex_app_id}.metainfo.xml" @ONLY)
+install(FILES "${PROJECT_BINARY_DIR}/${_jex_app_id}.metainfo.xml"
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
 
 # Fixed-size icons: source file in icons/ -> hicolor size folder.
@@ -51,15 +54,9 @@ install(FILES "${_jex_icons}/icon.svg"
 
 # --- CPack: one .deb ------------------------------------------------------------------------
 
-if(DEFINED PROJECT_VERSION AND NOT PROJECT_VERSION STREQUAL "")
-  set(_jex_version "${PROJECT_VERSION}")
-else()
-  set(_jex_version "3.0.0")
-endif()
-
 set(CPACK_GENERATOR "DEB")
 set(CPACK_PACKAGE_NAME "jex-studio")
-set(CPACK_PACKAGE_VERSION "${_jex_version}")
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_VENDOR "Quorvane")
 set(CPACK_PACKAGE_CONTACT "Tavik + Pelko — KORL/JEX Master Programmers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "JEX Studio — Quorvane GUI")
@@ -71,7 +68,7 @@ set(CPACK_PACKAGE_INSTALL_DIRECTORY "jex-studio")
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_PACKAGE_NAME "jex-studio")
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)          # jex-studio_3.0.0_amd64.deb
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)          # jex-studio_<version>_<arch>.deb
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_DEBIAN_PACKAGE_SECTION "devel")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks a built JEX Studio Debian package.
 #
-#   bash packaging/check-package.sh build/jex-studio_3.0.0_amd64.deb
+#   bash packaging/check-package.sh build/jex-studio_<version>_amd64.deb
 #
 # Unpacks the package into a scratch folder and checks that it holds the program, the desktop
 # file, the AppStream metainfo and the hicolor icons; that its control file has a Depends line;
@@ -106,6 +106,9 @@ grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainf
   fail "metainfo: no <launchable> for $app_id.desktop"
 grep -q "^Icon=$app_id$" "$desktop" || fail "desktop file: Icon is not $app_id"
 grep -q "^Exec=jex-studio\\b" "$desktop" || fail "desktop file: Exec does not start jex-studio"
-ok "desktop file, metainfo and icons agree"
+version="$(sed -n 's/^Version: //p' "$control")"
+grep -q "<release version=\"$version\"" "$metainfo" ||
+  fail "metainfo: no release for the package version $version"
+ok "desktop file, metainfo, icons and version agree"
 
 echo "check-package: PASS: $deb"

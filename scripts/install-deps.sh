@@ -6,7 +6,8 @@ build=(build-essential cmake pkg-config python3 libgtk-3-dev libwebkit2gtk-4.1-d
        nlohmann-json3-dev libglib2.0-dev)
 run=(xvfb xauth fonts-noto-color-emoji)
 test=(googletest libgtest-dev libgmock-dev xvfb xauth webkit2gtk-driver imagemagick xdotool
-      chromium fonts-noto-color-emoji desktop-file-utils appstream dpkg-dev file clang libclang-rt-14-dev hyperfine)
+      chromium fonts-noto-color-emoji desktop-file-utils appstream dpkg-dev file clang libclang-rt-14-dev hyperfine
+      python3-selenium)
 
 case "${1:-}" in
     run) wanted=("${build[@]}" "${run[@]}") ;;

@@ -234,6 +234,60 @@
         appendOutput('  (simulated — compile with JEX CLI for real output)', 'dim');
     }
 
+    // The engine's insertText command is exact but slow on many lines: its time grows with the
+    // square of the line count (400 lines took over a second in the studio). Up to this many line
+    // breaks it is quick enough.
+    const QUICK_INSERT_MAX_BREAKS = 20;
+    // Escaped markup, which a text area takes as plain text, goes in with a time that grows with
+    // the length only, about 2 s for 5000 lines of code in the studio. A longer text is set as the
+    // editor's value, which Undo cannot take back, rather than hold the page for seconds.
+    const UNDOABLE_TEXT_MAX_LENGTH = 256 * 1024;
+
+    const escapeMarkup = (text) =>
+        text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+
+    // The editing commands that put `text` in place of the selection, in the order to try.
+    function insertCommands(text) {
+        if (text === '') return [['delete']];  // the engine inserts no empty text
+        const exact = ['insertText', text];
+        if (text.split('\n').length - 1 <= QUICK_INSERT_MAX_BREAKS) return [exact];
+        // WebKit drops a final line feed of inserted markup and Chromium keeps it.
+        const markup = escapeMarkup(text);
+        const withFinalBreak = text.endsWith('\n') ? [['insertHTML', markup + '\n']] : [];
+        return [...withFinalBreak, ['insertHTML', markup], exact];
+    }
+
+    // Puts `text` in place of the editor's selection as one step of its undo stack. An attempt
+    // that does not give exactly the expected text is undone before the next; when none does,
+    // the value is set.
+    function insertEditorText(text) {
+        const { value, selectionStart: start, selectionEnd: end } = codeInput;
+        const expected = value.slice(0, start) + text + value.slice(end);
+        for (const [command, argument] of insertCommands(text)) {
+            codeInput.setSelectionRange(start, end);
+            if (document.execCommand(command, false, argument) && codeInput.value === expected) return;
+            if (codeInput.value !== value) document.execCommand('undo');
+            if (codeInput.value !== value) break;
+        }
+        codeInput.value = expected;
+    }
+
+    // Replaces the editor's whole text through the engine's editing commands rather than its
+    // value, so that Undo brings back the text a Clear or a Load replaced. The editor keeps the
+    // focus, ready for Undo or typing.
+    function replaceEditorText(text) {
+        // The editor keeps line feeds only, as it does for any value set; the commands would
+        // take a carriage return for something else.
+        const lines = text.replace(/\r\n?/g, '\n');
+        codeInput.focus();
+        if (lines.length > UNDOABLE_TEXT_MAX_LENGTH) {
+            codeInput.value = lines;
+            return;
+        }
+        codeInput.select();
+        insertEditorText(lines);
+    }
+
     function handleLoadFile() {
         const picker = document.createElement('input');
         picker.type = 'file';
@@ -243,7 +297,7 @@
             if (!file) return;
             const reader = new FileReader();
             reader.addEventListener('load', () => {
-                codeInput.value = reader.result;
+                replaceEditorText(reader.result);
                 appendOutput('📂 Loaded: ' + file.name + ' (' + file.size + ' bytes)', 'info');
             });
             reader.readAsText(file, 'UTF-8');
@@ -252,7 +306,7 @@
     }
 
     function handleClearCode() {
-        codeInput.value = '';
+        replaceEditorText('');
         clearOutput();
         setStatus('Ready');
         compileTime.textContent = '';

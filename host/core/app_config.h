@@ -5,11 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "jex_version.h"
+
 namespace jex_studio::config {
 
 // Identity and package information.
 inline constexpr std::string_view kProductName = "JEX Studio";
-inline constexpr std::string_view kVersion = "3.0.0";
+inline constexpr std::string_view kVersion = kProjectVersion;
 inline constexpr std::string_view kIdentifier = "com.quorvane.jex-studio";
 inline constexpr std::string_view kPackageName = "jex-studio";
 inline constexpr std::string_view kAuthors = "Tavik + Pelko \u2014 KORL/JEX Master Programmers";

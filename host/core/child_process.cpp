@@ -10,6 +10,8 @@
 #include <mutex>
 #include <set>
 
+#include "file_descriptor.h"
+
 extern char** environ;
 
 namespace jex_studio {
@@ -33,38 +35,17 @@ RunningChildren& running_children() {
     return children;
 }
 
-class Fd {
-  public:
-    Fd() = default;
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() { reset(); }
-    int get() const { return fd_; }
-    void adopt(int fd) {
-        reset();
-        fd_ = fd;
-    }
-    void reset() {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
-    }
-
-  private:
-    int fd_ = -1;
-};
-
 struct Pipe {
-    Fd read;
-    Fd write;
+    FileDescriptor read;
+    FileDescriptor write;
 };
 
 int make_pipe(Pipe& p) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         return errno;
-    p.read.adopt(fds[0]);
-    p.write.adopt(fds[1]);
+    p.read.reset(fds[0]);
+    p.write.reset(fds[1]);
     return 0;
 }
 

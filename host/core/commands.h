@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "jex_state.h"
+#include "jex_version.h"
 #include "outcome.h"
 
 namespace jex_studio {
@@ -11,7 +12,7 @@ inline constexpr std::string_view kScratchFileName = "jex_gui_input.c";
 inline constexpr std::string_view kBenchSource = "tools/gpu_bench.c";
 inline constexpr std::string_view kBenchExecutable = "/tmp/gpu_bench";
 inline constexpr std::string_view kOrchestratorScript = "tools/cluster_orchestrator.py";
-inline constexpr std::string_view kStudioVersion = "3.0.0";
+inline constexpr std::string_view kStudioVersion = kProjectVersion;
 
 // Writes `input` to the scratch file and runs the encoder on it through python3.
 Outcome encode_source(std::string_view input, JexState& state);

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "file_descriptor.h"
 #include "text.h"
 
 namespace jex_studio {
@@ -20,21 +21,6 @@ std::string env_or_empty(const char* name) {
 std::string not_owned_text(const std::string& path, std::string_view what) {
     return "Refusing to use " + path + ": " + std::string(what);
 }
-
-class OpenFile {
-  public:
-    explicit OpenFile(int fd) : fd_(fd) {}
-    ~OpenFile() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
 
 }  // namespace
 
@@ -72,7 +58,7 @@ std::optional<std::string> write_private_file(const std::string& path, std::stri
             return not_owned_text(path, "it is a symbolic link, not a regular file owned by you");
         return system_error_text(errno);
     }
-    OpenFile file(fd);
+    FileDescriptor file(fd);
     // Checked again on what was opened: something may have been planted since the lstat.
     if (::fstat(fd, &st) != 0)
         return system_error_text(errno);

@@ -60,32 +60,10 @@ constexpr std::string_view kPageScript = R"js((() => {
 })();
 )js";
 
-// Bridge world. WebKit hands a host rejection over as an Error object; the host never rejects
-// (it answers {"ok": false} instead), so an Error here is WebKit's own and is passed on as text.
-constexpr std::string_view kRelayScript = R"js((() => {
-  'use strict';
-  const host = window.webkit.messageHandlers.jexBridge;
-  const answer = (id, ok, text) => document.dispatchEvent(new CustomEvent('jex-bridge:answer',
-      { detail: JSON.stringify({ id, ok, text }) }));
-  document.addEventListener('jex-bridge:call', (event) => {
-    if (typeof event.detail !== 'string') return;
-    let id;
-    try { id = JSON.parse(event.detail).id; } catch (error) { return; }
-    host.postMessage(event.detail).then(
-      (reply) => { const result = JSON.parse(reply); answer(id, result.ok, result.text); },
-      (error) => answer(id, false,
-                        String(error && error.message !== undefined ? error.message : error)));
-  });
-})();
-)js";
-
 }  // namespace
 
 std::string_view page_bridge_script() {
     return kPageScript;
-}
-std::string_view relay_bridge_script() {
-    return kRelayScript;
 }
 
 std::variant<BridgeCall, std::string> read_bridge_call(std::string_view message) {

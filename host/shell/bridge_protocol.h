@@ -12,13 +12,12 @@ namespace jex_studio::shell {
 // The page's `hostBridge` lives in the page's script world and cannot reach the host itself. It
 // hands each call, as JSON text in a DOM event, to a relay in a private script world; only that
 // world can see the host's message handler, so a script from anywhere else finds nothing to call.
+// The relay talks to the engine's message handler, so each backend supplies its own.
 inline constexpr std::string_view kBridgeHandlerName = "jexBridge";
 inline constexpr std::string_view kBridgeWorldName = "jex-studio-bridge";
 
 // Runs in the page world before any page script: defines the frozen global `hostBridge`.
 std::string_view page_bridge_script();
-// Runs in the bridge world before any page script: relays calls to the host and answers back.
-std::string_view relay_bridge_script();
 
 struct BridgeCall {
     std::string command;

@@ -13,7 +13,7 @@ std::vector<Menu> default_menu_bar(std::string_view product_name) {
            {"Save As\u2026", A::SaveAs, "<Shift><Primary>s"}},
           {{"Close Window", A::CloseWindow, "<Primary>w"}}}},
         {"Edit",
-         {{{"Undo", A::Undo, ""}, {"Redo", A::Redo, ""}},
+         {{{"Undo", A::Undo, "<Primary>z"}, {"Redo", A::Redo, "<Primary><Shift>z", {"<Primary>y"}}},
           {{"Cut", A::Cut, ""},
            {"Copy", A::Copy, ""},
            {"Paste", A::Paste, ""},

@@ -28,10 +28,13 @@ enum class MenuAction {
 struct MenuItem {
     std::string label;
     MenuAction action;
-    // Empty, or a key in GTK accelerator syntax. Only keys the page never uses: Ctrl+Enter and
-    // Ctrl+R belong to the page, and the editor keeps its own clipboard and undo keys, so the
-    // Edit items carry none.
+    // Empty, or a key in GTK accelerator syntax; the menu shows this one. Only keys the page
+    // never uses: Ctrl+Enter and Ctrl+R belong to the page. The web engine handles the clipboard
+    // keys in the page itself, but leaves undo and redo to the application, so only Undo and Redo
+    // of the Edit items carry keys.
     std::string accelerator;
+    // Further keys for the same action, not shown in the menu.
+    std::vector<std::string> other_accelerators{};
 };
 
 struct Menu {

@@ -5,6 +5,7 @@
 #include "dispatcher.h"
 #include "fixtures.h"
 #include "jex_state.h"
+#include "jex_version.h"
 #include "workspace.h"
 
 namespace jex_studio {
@@ -51,9 +52,10 @@ const std::vector<std::uint8_t> kBytes = {1, 2, 3};
 INSTANTIATE_TEST_SUITE_P(
     Table, DispatchTest,
     ::testing::Values(
-        DispatchCase{"version", "get_jex_version", json::object(), Outcome::success("3.0.0")},
+        DispatchCase{"version", "get_jex_version", json::object(),
+                     Outcome::success(std::string(kProjectVersion))},
         DispatchCase{"version_ignores_args", "get_jex_version", json{{"x", 1}},
-                     Outcome::success("3.0.0")},
+                     Outcome::success(std::string(kProjectVersion))},
         DispatchCase{"cluster_ignores_args", "get_cluster_status", json{{"input", 5}},
                      Outcome::success("n1 ONLINE\n")},
         DispatchCase{"unknown", "delete_everything", json::object(), std::nullopt},

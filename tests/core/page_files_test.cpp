@@ -186,10 +186,26 @@ TEST(EmbeddedPage, PolicyHashMatchesTheServedScript) {
 TEST(Config, VersionIsASemanticVersion) {
     const auto version = config::parse_semantic_version(config::kVersion);
     ASSERT_TRUE(version.has_value());
-    EXPECT_EQ(version->major, 3u);
-    EXPECT_EQ(version->to_string(), "3.0.0");
+    EXPECT_EQ(version->to_string(), kProjectVersion);
+    EXPECT_EQ(config::parse_semantic_version("3.0.12")->patch, 12u);
     for (const char* bad : {"3.0", "3.0.0-beta", "03.0.0", "3..0", "", "3.0.0.0", "v3.0.0"})
         EXPECT_FALSE(config::parse_semantic_version(bad)) << bad;
+}
+
+// The page writes its version into its own texts; they must name the version the host reports.
+TEST(EmbeddedPage, ShowsTheProjectVersion) {
+    const auto version = config::parse_semantic_version(kProjectVersion);
+    ASSERT_TRUE(version.has_value());
+    const auto page = get_page_file(embedded_page_assets(), "/index.html");
+    const auto script = get_page_file(embedded_page_assets(), "/main.js");
+    ASSERT_TRUE(page && script);
+    EXPECT_NE(page->find("<span class=\"version\">v" + version->to_string() + "</span>"),
+              std::string::npos);
+    const std::string short_version =
+        "v" + std::to_string(version->major) + "." + std::to_string(version->minor);
+    EXPECT_NE(script->find("'JEX Studio " + short_version + " \u2014 Ready'"), std::string::npos);
+    EXPECT_NE(script->find("JEX " + short_version + " \u2014 Optimization Report"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -3,12 +3,14 @@
 // each test answers, rejects or holds.
 'use strict';
 
+const fs = require('node:fs');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
 const { before, after } = require('node:test');
 const { chromium } = require('playwright-core');
 
 const PAGE_URL = pathToFileURL(path.resolve(__dirname, '../../src/index.html')).href;
+const SHELL_SCRIPT_DIR = path.resolve(__dirname, '../../host/shell/page_scripts');
 
 const CHROMIUM_PATH = process.env.CHROMIUM_PATH || '/usr/bin/chromium';
 const CHROMIUM_ARGS = [
@@ -64,12 +66,34 @@ function useBrowser() {
     });
 }
 
+// Runs the shell's page scripts (host/shell/page_scripts/NAME), in the order named, the way
+// the studio does: in a private script world that shares the page's DOM but not its globals,
+// after the page's own script.
+async function runShellScripts(page, names) {
+    const cdp = await page.context().newCDPSession(page);
+    const { frameTree } = await cdp.send('Page.getFrameTree');
+    const { executionContextId } = await cdp.send('Page.createIsolatedWorld',
+        { frameId: frameTree.frame.id, worldName: 'shell' });
+    for (const name of names) {
+        const source = fs.readFileSync(path.join(SHELL_SCRIPT_DIR, name), 'utf8');
+        const { exceptionDetails } = await cdp.send('Runtime.evaluate',
+            { expression: source, contextId: executionContextId });
+        if (exceptionDetails) {
+            const { exception, text } = exceptionDetails;
+            throw new Error(name + ': ' + (exception?.description ?? text));
+        }
+    }
+}
+
 // Opens the page in a fresh context. Options:
 //   host: plans for the stand-in bridge (host mode); absent means development mode;
 //   clock: install the page clock before load, so timers run only when the test says so;
-//   viewport: { width, height }.
+//   viewport: { width, height };
+//   shellScripts: names of the shell's page scripts to run after the page's script.
 // The page's script errors are collected in page.errors; tests check it stays empty.
-async function openPage(t, { host, clock = false, viewport = { width: 1400, height: 900 } } = {}) {
+async function openPage(t, {
+    host, clock = false, viewport = { width: 1400, height: 900 }, shellScripts = [],
+} = {}) {
     const context = await browser.newContext({ viewport });
     t.after(() => context.close());
     const page = await context.newPage();
@@ -82,6 +106,7 @@ async function openPage(t, { host, clock = false, viewport = { width: 1400, heig
         await page.clock.pauseAt(1000);
     }
     await page.goto(PAGE_URL);
+    if (shellScripts.length > 0) await runShellScripts(page, shellScripts);
     return page;
 }
 

@@ -1,6 +1,10 @@
 // The menu bar: a GMenu built from the portable menu table, with actions on the window.
 
+#include <string>
+#include <vector>
+
 #include "gtk/gtk_shell.h"
+#include "shell/bridge_protocol.h"
 #include "shell/menu_model.h"
 
 namespace jex_studio::shell::gtk {
@@ -45,11 +49,41 @@ void close_cb(GSimpleAction*, GVariant*, gpointer data) {
         gtk_window_close(window);
 }
 
+// WebKit keeps one undo stack for the whole page: Undo while a button has the focus would change
+// the editor out of sight and move the focus into it. Undo and Redo therefore act only while a text
+// field has the focus, which this script tells (run in the shell's world, out of the page's
+// reach).
+constexpr const char kTextFieldFocused[] =
+    "(() => { const field = document.activeElement;"
+    " return !!field && (field.isContentEditable || typeof field.selectionStart === 'number'); "
+    "})()";
+
+void text_field_focused_cb(GObject* source, GAsyncResult* result, gpointer command) {
+    // The pending call holds a reference to the view, so it is still alive here.
+    auto* view = WEBKIT_WEB_VIEW(source);
+    JSCValue* focused = webkit_web_view_evaluate_javascript_finish(view, result, nullptr);
+    if (focused == nullptr)
+        return;
+    if (jsc_value_to_boolean(focused))
+        webkit_web_view_execute_editing_command(view, static_cast<const char*>(command));
+    g_object_unref(focused);
+}
+
+void text_editing(gpointer data, const char* command) {
+    auto* view = shell_of(data).web_view;
+    if (view == nullptr)
+        return;
+    const std::string world(kBridgeWorldName);
+    // `command` is one of WebKit's static command names.
+    webkit_web_view_evaluate_javascript(view, kTextFieldFocused, -1, world.c_str(), nullptr,
+                                        nullptr, text_field_focused_cb, const_cast<char*>(command));
+}
+
 void undo_cb(GSimpleAction*, GVariant*, gpointer data) {
-    editing(data, WEBKIT_EDITING_COMMAND_UNDO);
+    text_editing(data, WEBKIT_EDITING_COMMAND_UNDO);
 }
 void redo_cb(GSimpleAction*, GVariant*, gpointer data) {
-    editing(data, WEBKIT_EDITING_COMMAND_REDO);
+    text_editing(data, WEBKIT_EDITING_COMMAND_REDO);
 }
 void cut_cb(GSimpleAction*, GVariant*, gpointer data) {
     editing(data, WEBKIT_EDITING_COMMAND_CUT);
@@ -130,8 +164,12 @@ GMenuModel* build_model(Shell& shell) {
                 const std::string action = action_name(item.action);
                 g_menu_append(group, item.label.c_str(), action.c_str());
                 if (!item.accelerator.empty()) {
-                    const char* accels[] = {item.accelerator.c_str(), nullptr};
-                    gtk_application_set_accels_for_action(shell.app, action.c_str(), accels);
+                    // The first key is the one the menu shows.
+                    std::vector<const char*> accels = {item.accelerator.c_str()};
+                    for (const auto& other : item.other_accelerators)
+                        accels.push_back(other.c_str());
+                    accels.push_back(nullptr);
+                    gtk_application_set_accels_for_action(shell.app, action.c_str(), accels.data());
                 }
             }
             g_menu_append_section(items, nullptr, G_MENU_MODEL(group));

@@ -6,19 +6,15 @@
 #include <webkit2/webkit2.h>
 
 #include <memory>
+#include <string_view>
 
 #include "shell/application_context.h"
 #include "shell/backend.h"
+#include "shell/call_handler.h"
 #include "shell/command_worker.h"
 #include "shell/document_session.h"
 
 namespace jex_studio::shell::gtk {
-
-// Answers that arrive after the web view is gone must not touch it. Answers hold a weak
-// reference to this; the view's "destroy" handler resets the one strong reference.
-struct WebViewLink {
-    WebKitWebView* view = nullptr;
-};
 
 class GtkDocument;  // gtk_document.cpp
 
@@ -34,7 +30,8 @@ struct Shell {
     GtkWindow* window = nullptr;
     WebKitWebContext* web_context = nullptr;
     WebKitWebView* web_view = nullptr;
-    std::shared_ptr<WebViewLink> link;
+    // Page calls; told by the view's "destroy" handler, so no late answer touches a gone view.
+    std::unique_ptr<CallHandler> calls;
     bool fullscreen = false;
     // The document behind the editor; the platform half first, so it outlives the session.
     std::shared_ptr<GtkDocument> document_platform;
@@ -52,7 +49,7 @@ WebKitWebContext* create_web_context(Shell& shell);
 void register_page_scheme(WebKitWebContext* web_context, const ApplicationContext& context);
 // wkg_web_view.cpp: the web view with its scripts, bridge and navigation policy.
 WebKitWebView* create_web_view(Shell& shell);
-// wkg_bridge.cpp: the host side of `hostBridge`.
+// wkg_bridge.cpp: the message channel of `hostBridge`, feeding shell.calls.
 void connect_bridge(Shell& shell, WebKitUserContentManager* content);
 // gtk_document.cpp: the document behind the editor: Open, Save, the close guard, recovery.
 void create_document(Shell& shell);  // before the web view
@@ -66,6 +63,8 @@ void save_document_as(Shell& shell);
 void quit_guarded(Shell& shell);
 // Quit now, without asking, cancelling a dialog that is up; the recovery copy stays.
 void quit_at_once(Shell& shell);
+// wkg_bridge.cpp: runs in the bridge world before any page script; relays calls to the host.
+std::string_view relay_bridge_script();
 // wkg_automation.cpp: hands the window's own web view to a WebDriver session.
 void allow_automation(Shell& shell, WebKitWebContext* web_context);
 

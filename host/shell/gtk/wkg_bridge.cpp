@@ -1,8 +1,7 @@
-// The host side of `hostBridge`: permission check on the main thread, the command on the worker,
-// the answer back on the main thread, and only while the web view still exists.
+// The WebKit end of `hostBridge`: the relay script in the bridge world, and the message handler
+// that moves each call's text to the portable call handler and its answer back to the page.
 
 #include "gtk/gtk_shell.h"
-#include "permissions.h"
 #include "shell/bridge_protocol.h"
 #include "shell/page_origin.h"
 
@@ -10,36 +9,49 @@ namespace jex_studio::shell::gtk {
 
 namespace {
 
-// One call waiting for its answer. Created and destroyed on the main thread.
-struct PendingReply {
-    std::weak_ptr<WebViewLink> link;
+// Bridge world. WebKit hands a host rejection over as an Error object; the host never rejects
+// (it answers {"ok": false} instead), so an Error here is WebKit's own and is passed on as text.
+constexpr std::string_view kRelayScript = R"js((() => {
+  'use strict';
+  const host = window.webkit.messageHandlers.jexBridge;
+  const answer = (id, ok, text) => document.dispatchEvent(new CustomEvent('jex-bridge:answer',
+      { detail: JSON.stringify({ id, ok, text }) }));
+  document.addEventListener('jex-bridge:call', (event) => {
+    if (typeof event.detail !== 'string') return;
+    let id;
+    try { id = JSON.parse(event.detail).id; } catch (error) { return; }
+    host.postMessage(event.detail).then(
+      (reply) => { const result = JSON.parse(reply); answer(id, result.ok, result.text); },
+      (error) => answer(id, false,
+                        String(error && error.message !== undefined ? error.message : error)));
+  });
+})();
+)js";
+
+// WebKit's reply for one call, kept until the answer has been sent or dropped. Released on the
+// main thread: the call handler delivers and drops answers there.
+struct ReplyHandle {
     WebKitScriptMessageReply* reply;
     JSCContext* script_context;
-    std::string answer;
+
+    ReplyHandle(WebKitScriptMessageReply* reply_, JSCContext* script_context_)
+        : reply(webkit_script_message_reply_ref(reply_)),
+          script_context(JSC_CONTEXT(g_object_ref(script_context_))) {}
+    ~ReplyHandle() {
+        webkit_script_message_reply_unref(reply);
+        g_object_unref(script_context);
+    }
+    ReplyHandle(const ReplyHandle&) = delete;
+    ReplyHandle& operator=(const ReplyHandle&) = delete;
+
+    void send(const std::string& answer) const {
+        GBytes* bytes = g_bytes_new(answer.data(), answer.size());
+        JSCValue* value = jsc_value_new_string_from_bytes(script_context, bytes);
+        webkit_script_message_reply_return_value(reply, value);
+        g_object_unref(value);
+        g_bytes_unref(bytes);
+    }
 };
-
-void send_answer(WebKitScriptMessageReply* reply, JSCContext* script_context,
-                 const std::string& answer) {
-    GBytes* bytes = g_bytes_new(answer.data(), answer.size());
-    JSCValue* value = jsc_value_new_string_from_bytes(script_context, bytes);
-    webkit_script_message_reply_return_value(reply, value);
-    g_object_unref(value);
-    g_bytes_unref(bytes);
-}
-
-gboolean deliver_cb(gpointer data) {
-    auto& pending = *static_cast<PendingReply*>(data);
-    if (auto link = pending.link.lock(); link && link->view != nullptr)
-        send_answer(pending.reply, pending.script_context, pending.answer);
-    return G_SOURCE_REMOVE;
-}
-
-void free_pending_cb(gpointer data) {
-    auto* pending = static_cast<PendingReply*>(data);
-    webkit_script_message_reply_unref(pending->reply);
-    g_object_unref(pending->script_context);
-    delete pending;
-}
 
 std::string message_text(JSCValue* message) {
     if (!jsc_value_is_string(message))
@@ -55,38 +67,39 @@ std::string message_text(JSCValue* message) {
 gboolean message_cb(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                     gpointer data) {
     auto& shell = *static_cast<Shell*>(data);
-    JSCContext* script_context = jsc_value_get_context(message);
-    auto read = read_bridge_call(message_text(message));
-    if (auto* malformed = std::get_if<std::string>(&read)) {
-        send_answer(reply, script_context, write_bridge_answer(Outcome::error(*malformed)));
-        return TRUE;
-    }
-    auto& call = std::get<BridgeCall>(read);
-
     // The handler cannot see which frame sent the message; the window's address is all there is.
     const char* uri = shell.web_view ? webkit_web_view_get_uri(shell.web_view) : nullptr;
     const bool from_page_origin = uri != nullptr && is_page_origin_uri(uri);
-    if (auto refusal = refuse_call(call.command, from_page_origin)) {
-        send_answer(reply, script_context, write_bridge_answer(Outcome::error(*refusal)));
-        return TRUE;
-    }
-
-    auto* pending = new PendingReply{shell.link,
-                                     webkit_script_message_reply_ref(reply),
-                                     JSC_CONTEXT(g_object_ref(script_context)),
-                                     {}};
-    shell.worker.submit(std::move(call.command), std::move(call.args), [pending](Outcome outcome) {
-        pending->answer = write_bridge_answer(outcome);
-        // An idle source, not g_main_context_invoke: that may run the callback right here on
-        // the worker when the main thread happens to be between two loop iterations.
-        g_idle_add_full(G_PRIORITY_DEFAULT, deliver_cb, pending, free_pending_cb);
-    });
+    auto handle = std::make_shared<ReplyHandle>(reply, jsc_value_get_context(message));
+    shell.calls->receive(message_text(message), from_page_origin,
+                         [handle](const std::string& answer) { handle->send(answer); });
     return TRUE;
+}
+
+gboolean run_task_cb(gpointer data) {
+    (*static_cast<std::function<void()>*>(data))();
+    return G_SOURCE_REMOVE;
+}
+
+void free_task_cb(gpointer data) {
+    delete static_cast<std::function<void()>*>(data);
+}
+
+// An idle source, not g_main_context_invoke: that may run the task right here on the worker
+// when the main thread happens to be between two loop iterations.
+void post_to_main(std::function<void()> task) {
+    g_idle_add_full(G_PRIORITY_DEFAULT, run_task_cb, new std::function<void()>(std::move(task)),
+                    free_task_cb);
 }
 
 }  // namespace
 
+std::string_view relay_bridge_script() {
+    return kRelayScript;
+}
+
 void connect_bridge(Shell& shell, WebKitUserContentManager* content) {
+    shell.calls = std::make_unique<CallHandler>(shell.worker, post_to_main);
     const std::string name(kBridgeHandlerName), world(kBridgeWorldName);
     const std::string signal = "script-message-with-reply-received::" + name;
     g_signal_connect(content, signal.c_str(), G_CALLBACK(message_cb), &shell);

@@ -53,7 +53,8 @@ void close_cb(WebKitWebView*, gpointer data) {
 void destroy_cb(GtkWidget*, gpointer data) {
     auto& shell = *static_cast<Shell*>(data);
     shell.web_view = nullptr;
-    shell.link.reset();
+    if (shell.calls)
+        shell.calls->view_closed();
 }
 
 }  // namespace
@@ -85,7 +86,6 @@ WebKitWebView* create_web_view(Shell& shell) {
     g_object_unref(settings);
     g_object_unref(content);
 
-    shell.link = std::make_shared<WebViewLink>(WebViewLink{view});
     g_signal_connect(view, "decide-policy", G_CALLBACK(decide_policy_cb), nullptr);
     g_signal_connect(view, "permission-request", G_CALLBACK(permission_request_cb), nullptr);
     g_signal_connect(view, "close", G_CALLBACK(close_cb), &shell);

@@ -1,23 +1,40 @@
-"""Runs the real studio under a private Xvfb display and drives it through WebKitWebDriver.
+"""Runs the real studio under a private Xvfb display and drives it through WebKitWebDriver,
+with Selenium (Debian package python3-selenium) as the WebDriver client.
 
 The studio is started by WebKitWebDriver through a small wrapper script that records its pid
 and exit status, so tests can check how the process ended and what it left behind.
 """
 
 import contextlib
-import json
 import os
+import re
 import shutil
 import signal
-import socket
 import subprocess
 import tempfile
 import time
 import unittest
-import urllib.error
-import urllib.request
+
+from selenium import webdriver
+from selenium.common.exceptions import WebDriverException
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.common.options import ArgOptions
+from selenium.webdriver.webkitgtk.service import Service
 
 STUDIO = os.environ.get("JEX_STUDIO", "")
+
+
+def project_version():
+    """The version set in the top-level CMakeLists.txt (ctest passes it as JEX_VERSION)."""
+    if "JEX_VERSION" in os.environ:
+        return os.environ["JEX_VERSION"]
+    top = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..")
+    with open(os.path.join(top, "CMakeLists.txt")) as source:
+        return re.search(r"project\(\w+ VERSION ([0-9.]+)", source.read()).group(1)
+
+
+VERSION = project_version()
 
 
 def wait_for(predicate, timeout, interval=0.05):
@@ -66,12 +83,6 @@ class Display:
         self.process.wait(timeout=10)
 
 
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
-
-
 def processes():
     """pid -> (parent pid, state) for every process on the machine."""
     table = {}
@@ -103,8 +114,8 @@ def alive(pids):
     return {pid for pid in pids if pid in table and table[pid][1] != "Z"}
 
 
-class WebDriverError(Exception):
-    pass
+# What a failed WebDriver command raises.
+WebDriverError = WebDriverException
 
 
 class Studio:
@@ -117,7 +128,8 @@ class Studio:
         self.tmp = tempfile.mkdtemp(prefix="jex-shell-test-")
         self.workdir = workdir or self.tmp
         self.path_prepend = path_prepend
-        self.session = None
+        self.driver = None
+        self.script_timeout = None
 
     # -- process ---------------------------------------------------------------------------
     def __enter__(self):
@@ -141,14 +153,18 @@ while :; do wait $child; status=$?; kill -0 $child 2>/dev/null || break; done
 echo $status > '{self.status_file}'
 """)
         os.chmod(wrapper, 0o755)
-        self.port = free_port()
-        self.driver = subprocess.Popen(["WebKitWebDriver", f"--port={self.port}"], env=env,
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_for(self._driver_ready, 10)
-        capabilities = {"webkitgtk:browserOptions": {"binary": wrapper, "args": ["--automation"]}}
-        answer = self._request("POST", "/session",
-                               {"capabilities": {"alwaysMatch": capabilities}}, timeout=60)
-        self.session = answer["sessionId"]
+        self.service = Service(env=env)
+        self.service.start()
+        options = ArgOptions()
+        options.set_capability("webkitgtk:browserOptions",
+                               {"binary": wrapper, "args": ["--automation"]})
+        try:
+            self.driver = webdriver.Remote(command_executor=self.service.service_url,
+                                           options=options)
+        except BaseException:
+            self.service.stop()
+            raise
+        self.session = self.driver.session_id
         self.pid = int(wait_for(lambda: self._read(self.pid_file), 10))
         wait_for(lambda: self.execute("return document.readyState") == "complete", 20)
         return self
@@ -156,13 +172,12 @@ echo $status > '{self.status_file}'
     def __exit__(self, *exc):
         if self.status() is None:
             with contextlib.suppress(Exception):
-                self._request("DELETE", f"/session/{self.session}", timeout=10)
+                self.driver.quit()
             if not wait_for(lambda: self.status() is not None, 5):
                 with contextlib.suppress(ProcessLookupError):
                     os.kill(self.pid, signal.SIGTERM)
                 wait_for(lambda: self.status() is not None, 10)
-        self.driver.terminate()
-        self.driver.wait(timeout=10)
+        self.service.stop()
         shutil.rmtree(self.tmp, ignore_errors=True)
 
     def started_ns(self):
@@ -185,33 +200,24 @@ echo $status > '{self.status_file}'
         return None
 
     # -- WebDriver ---------------------------------------------------------------------------
-    def _driver_ready(self):
-        with contextlib.suppress(OSError):
-            return self._request("GET", "/status", timeout=1) is not None
-        return False
-
-    def _request(self, method, path, body=None, timeout=30):
-        data = json.dumps(body).encode() if body is not None else None
-        request = urllib.request.Request(f"http://127.0.0.1:{self.port}{path}", data=data,
-                                         method=method,
-                                         headers={"Content-Type": "application/json"})
-        try:
-            with urllib.request.urlopen(request, timeout=timeout) as response:
-                return json.loads(response.read())["value"]
-        except urllib.error.HTTPError as error:
-            raise WebDriverError(error.read().decode(errors="replace")) from None
-
-    def command(self, method, path, body=None, timeout=30):
-        return self._request(method, f"/session/{self.session}{path}", body, timeout)
+    def command(self, method, path, body=None):
+        """A WebDriver command by its route, for what has no method here: `path` is relative to
+        the session ("/url"). Prefer self.driver's own methods."""
+        name = f"{method} {path}"
+        self.driver.command_executor._commands[name] = (method, "/session/$sessionId" + path)
+        return self.driver.execute(name, body or {})["value"]
 
     def execute(self, script, *args):
-        return self.command("POST", "/execute/sync", {"script": script, "args": list(args)})
+        return self.driver.execute_script(script, *args)
 
     def execute_async(self, script, *args, timeout=30):
-        """Runs `script` with `done` bound to the completion callback."""
+        """Runs `script` with `done` bound to the completion callback; it may take `timeout`
+        seconds."""
+        if timeout != self.script_timeout:
+            self.driver.set_script_timeout(timeout)
+            self.script_timeout = timeout
         wrapped = "const done = arguments[arguments.length - 1];\n" + script
-        return self.command("POST", "/execute/async", {"script": wrapped, "args": list(args)},
-                            timeout=timeout)
+        return self.driver.execute_async_script(wrapped, *args)
 
     def invoke(self, command, *args):
         """Calls hostBridge.invoke and reports how the promise settled: [state, typeof, value]."""
@@ -221,19 +227,23 @@ echo $status > '{self.status_file}'
             "  (error) => done(['rejected', typeof error, error]));",
             [command, *args])
 
+    def find(self, selector):
+        """The element for a CSS selector, as a Selenium WebElement."""
+        return self.driver.find_element(By.CSS_SELECTOR, selector)
+
     def element(self, selector):
-        found = self.command("POST", "/element", {"using": "css selector", "value": selector})
-        return next(iter(found.values()))
+        """The WebDriver id of the element for a CSS selector."""
+        return self.find(selector).id
 
     def click(self, selector):
         """A real click on the element, through the window's input."""
-        self.command("POST", f"/element/{self.element(selector)}/click", {})
+        self.find(selector).click()
 
     def type_into(self, selector, text):
         """Types `text` as keys; line feeds become presses of Enter."""
-        element = self.element(selector)
-        self.command("POST", f"/element/{element}/clear", {})
-        self.command("POST", f"/element/{element}/value", {"text": text.replace("\n", "\ue007")})
+        element = self.find(selector)
+        element.clear()
+        element.send_keys(text.replace("\n", Keys.ENTER))
 
     def log_lines(self):
         """The output log as [text, class] pairs, without each line's closing line feed."""
@@ -242,7 +252,7 @@ echo $status > '{self.status_file}'
                             " line.className]);")
 
     def close_window(self):
-        self.command("DELETE", "/window")
+        self.driver.close()
 
 
 def fake_program(folder, name, script):

@@ -3,7 +3,7 @@
 import os
 import unittest
 
-from harness import Studio, StudioTestCase, fake_program
+from harness import Studio, StudioTestCase, VERSION, fake_program
 
 # Stands in for the Python interpreter: the orchestrator call prints a text that a careless
 # bridge would cut or mangle (a NUL, non-ASCII, line feeds); the encoder call echoes its
@@ -29,8 +29,8 @@ class BridgeTest(StudioTestCase):
     def test_answers(self):
         # (command and arguments, how the promise settles, its value)
         cases = [
-            (["get_jex_version"], "resolved", "3.0.0"),
-            (["get_jex_version", {"unused": 1}], "resolved", "3.0.0"),
+            (["get_jex_version"], "resolved", VERSION),
+            (["get_jex_version", {"unused": 1}], "resolved", VERSION),
             (["get_cluster_status"], "resolved", "nodes: 3\nnul:\0:end \u2713\n"),
             (["Get_jex_version"], "rejected", "Command Get_jex_version not found"),
             (["GET_JEX_VERSION"], "rejected", "Command GET_JEX_VERSION not found"),

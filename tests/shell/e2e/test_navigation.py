@@ -58,19 +58,19 @@ class NavigationTest(StudioTestCase):
             with self.subTest(name):
                 self.studio.execute(script, self.outside)
                 time.sleep(0.5)
-                self.assertEqual(self.studio.command("GET", "/url"),
+                self.assertEqual(self.studio.driver.current_url,
                                  "jex-studio://localhost/index.html")
-                self.assertEqual(len(self.studio.command("GET", "/window/handles")), 1)
+                self.assertEqual(len(self.studio.driver.window_handles), 1)
                 self.assertEqual(self.server.requests, 0)
 
     def test_navigation_within_the_page_origin_is_allowed(self):
         try:
             self.studio.execute("location.href = 'jex-studio://localhost/index.html?again';")
-            wait_for(lambda: self.studio.command("GET", "/url").endswith("?again"), 10)
-            self.assertEqual(self.studio.command("GET", "/url"),
+            wait_for(lambda: self.studio.driver.current_url.endswith("?again"), 10)
+            self.assertEqual(self.studio.driver.current_url,
                              "jex-studio://localhost/index.html?again")
         finally:
-            self.studio.command("POST", "/url", {"url": "jex-studio://localhost/index.html"})
+            self.studio.driver.get("jex-studio://localhost/index.html")
 
     def test_permission_requests_are_denied(self):
         state = self.studio.execute_async(

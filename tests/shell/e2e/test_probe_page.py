@@ -4,7 +4,7 @@ finds at the moment it starts."""
 import os
 import unittest
 
-from harness import Studio, StudioTestCase, wait_for
+from harness import Studio, StudioTestCase, VERSION, wait_for
 
 PROBE = os.environ.get("JEX_STUDIO_PROBE", "")
 
@@ -22,7 +22,7 @@ class ProbePageTest(StudioTestCase):
         self.assertEqual((probe["bridgeAtStart"], probe["invokeAtStart"]), ("object", "function"))
 
     def test_a_call_made_as_the_page_script_starts_is_answered(self):
-        self.assertEqual(wait_for(lambda: self.probe()["versionAtStart"], 10), "3.0.0")
+        self.assertEqual(wait_for(lambda: self.probe()["versionAtStart"], 10), VERSION)
 
     def test_inline_scripts_are_blocked_by_the_policy(self):
         self.assertIs(self.probe()["inlineScriptRan"], False)

@@ -2,7 +2,7 @@
 
 import unittest
 
-from harness import Display, Studio
+from harness import Display, Studio, VERSION
 
 
 class StressTest(unittest.TestCase):
@@ -24,7 +24,7 @@ class StressTest(unittest.TestCase):
         self.assertEqual(len(result), 10000)
         self.assertEqual([i for i, _ in result], list(range(10000)))
         for i, answer in result:
-            expected = "Command no_such_command not found" if i % 7 == 0 else "3.0.0"
+            expected = "Command no_such_command not found" if i % 7 == 0 else VERSION
             self.assertEqual(answer, expected, f"call {i}")
 
 

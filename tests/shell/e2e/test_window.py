@@ -10,16 +10,16 @@ class WindowTest(StudioTestCase):
         return self.studio.execute("return [window.innerWidth, window.innerHeight]")
 
     def test_title(self):
-        self.assertEqual(self.studio.command("GET", "/title"), "JEX Studio \u2014 Quorvane")
+        self.assertEqual(self.studio.driver.title, "JEX Studio \u2014 Quorvane")
 
     def test_opens_the_start_page_with_a_page_area_of_1400_by_900(self):
-        self.assertEqual(self.studio.command("GET", "/url"), "jex-studio://localhost/index.html")
+        self.assertEqual(self.studio.driver.current_url, "jex-studio://localhost/index.html")
         self.assertEqual(self.page_area(), [1400, 900])
 
     def test_size_limits(self):
         # (requested window size, expected page area): never below 900 x 600, no maximum.
         # The window is taller than the page area by the menu bar.
-        rect = self.studio.command("GET", "/window/rect")
+        rect = self.studio.driver.get_window_rect()
         menu_height = rect["height"] - 900
         self.assertGreater(menu_height, 0)
         cases = [
@@ -30,12 +30,12 @@ class WindowTest(StudioTestCase):
         try:
             for (width, height), expected in cases:
                 with self.subTest(requested=(width, height)):
-                    self.studio.command("POST", "/window/rect", {"width": width, "height": height})
+                    self.studio.driver.set_window_rect(width=width, height=height)
                     # The web process learns the new size after the window has it.
                     wait_for(lambda: tuple(self.page_area()) == expected, 5)
                     self.assertEqual(tuple(self.page_area()), expected)
         finally:
-            self.studio.command("POST", "/window/rect", {"width": 1400, "height": rect["height"]})
+            self.studio.driver.set_window_rect(width=1400, height=rect["height"])
 
     def test_host_bridge_is_a_frozen_global_that_cannot_be_replaced(self):
         result = self.studio.execute("""

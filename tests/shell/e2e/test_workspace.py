@@ -72,7 +72,11 @@ class WorkspaceTest(StudioTestCase):
         return self.studio.execute(f"return document.getElementById('{element_id}').textContent")
 
     def encode(self, source):
-        self.studio.type_into("#code-input", source)
+        # Typed as a person would: the editor indents each new line itself.
+        typed = "\n".join(line.lstrip(" ") for line in source.split("\n"))
+        self.studio.type_into("#code-input", typed)
+        self.assertEqual(self.studio.execute(
+            "return document.getElementById('code-input').value"), source)
         self.studio.click("#encode-btn")
         finished = wait_for(lambda: self.text_of("status-text") in ("Complete", "Failed"), 60)
         self.assertTrue(finished, f"encode did not finish: {self.studio.log_lines()}")

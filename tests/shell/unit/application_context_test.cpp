@@ -28,9 +28,7 @@ TEST(ApplicationContext, DescribesTheWindow) {
 TEST(ApplicationContext, CarriesThePackageVersionAsASemanticVersion) {
     const auto package = built().package;
     EXPECT_EQ(package.name, "JEX Studio");
-    EXPECT_EQ((std::tuple{package.version.major, package.version.minor, package.version.patch}),
-              (std::tuple{3u, 0u, 0u}));
-    EXPECT_EQ(package.version.to_string(), "3.0.0");
+    EXPECT_EQ(package.version.to_string(), kProjectVersion);
 }
 
 TEST(ApplicationContext, HasTheBridgeScriptAndThePageFiles) {

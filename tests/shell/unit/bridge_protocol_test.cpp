@@ -79,9 +79,7 @@ TEST(WriteBridgeAnswer, ReplacesBytesThatAreNoUtf8) {
               "b");
 }
 
-TEST(BridgeScripts, UseTheHandlerNameTheHostRegisters) {
-    const std::string relay(relay_bridge_script());
-    EXPECT_NE(relay.find("messageHandlers." + std::string(kBridgeHandlerName)), std::string::npos);
+TEST(BridgeScripts, PageScriptDefinesTheGlobalBridge) {
     EXPECT_NE(std::string(page_bridge_script()).find("'hostBridge'"), std::string::npos);
 }
 

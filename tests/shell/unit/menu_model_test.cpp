@@ -42,18 +42,52 @@ TEST(MenuBar, FileItemsCarryTheDesktopKeys) {
                                               "<Primary>w"}));
 }
 
-TEST(MenuBar, LeavesThePageAndEditorKeysAlone) {
-    // Keys the page binds, and the editor's own clipboard and undo keys.
+// Every key of the item, the one the menu shows first.
+std::vector<std::string> keys(const MenuItem& item) {
+    std::vector<std::string> all;
+    if (!item.accelerator.empty())
+        all.push_back(item.accelerator);
+    all.insert(all.end(), item.other_accelerators.begin(), item.other_accelerators.end());
+    return all;
+}
+
+const MenuItem* find_item(const std::vector<Menu>& bar, const std::string& menu_title,
+                          const std::string& label) {
+    for (const auto& menu : bar)
+        if (menu.title == menu_title)
+            for (const auto& section : menu.sections)
+                for (const auto& item : section)
+                    if (item.label == label)
+                        return &item;
+    return nullptr;
+}
+
+TEST(MenuBar, LeavesThePageAndEngineKeysAlone) {
+    // Keys the page binds, and the clipboard keys the engine handles in the page itself.
     const std::vector<std::string> taken = {
-        "<Primary>Return", "<Control>Return", "<Primary>KP_Enter", "<Primary>r",
-        "<Control>r",      "<Primary>z",      "<Primary><Shift>z", "<Primary>y",
+        "<Primary>Return", "<Control>Return", "<Primary>KP_Enter", "<Primary>r", "<Control>r",
         "<Primary>x",      "<Primary>c",      "<Primary>v",        "<Primary>a"};
     for (const auto& menu : default_menu_bar("JEX Studio"))
         for (const auto& section : menu.sections)
-            for (const auto& item : section) {
-                SCOPED_TRACE(item.label);
-                EXPECT_EQ(std::count(taken.begin(), taken.end(), item.accelerator), 0);
-            }
+            for (const auto& item : section)
+                for (const auto& key : keys(item)) {
+                    SCOPED_TRACE(item.label);
+                    EXPECT_EQ(std::count(taken.begin(), taken.end(), key), 0);
+                }
+}
+
+TEST(MenuBar, UndoAndRedoHaveTheCommonKeys) {
+    // The engine leaves these keys to the application; without them the editor cannot undo.
+    const auto bar = default_menu_bar("JEX Studio");
+    const std::vector<std::pair<std::string, std::vector<std::string>>> expected = {
+        {"Undo", {"<Primary>z"}},
+        {"Redo", {"<Primary><Shift>z", "<Primary>y"}},
+    };
+    for (const auto& [label, accelerators] : expected) {
+        const MenuItem* item = find_item(bar, "Edit", label);
+        ASSERT_NE(item, nullptr) << label;
+        EXPECT_EQ(keys(*item), accelerators) << label;
+    }
 }
 
 }  // namespace
