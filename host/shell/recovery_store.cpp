@@ -99,7 +99,7 @@ std::optional<RecoveryCopy> read_recovery_copy(std::string_view json) {
 
 std::string default_recovery_directory() {
     const char* state = std::getenv("XDG_STATE_HOME");
-    // The base directory specification says a relative value is to be ignored.
+    // XDG base directories ignore a relative value.
     if (state != nullptr && state[0] == '/')
         return std::string(state) + "/jex-studio";
     const char* home = std::getenv("HOME");
@@ -107,7 +107,7 @@ std::string default_recovery_directory() {
 }
 
 std::variant<RecoveryStore, std::string> RecoveryStore::open(const std::string& directory) {
-    // Missing parents too, private as the base directory specification asks (existing ones are
+    // Missing parents too, private as XDG base directories should be (existing ones are
     // left as they are).
     for (std::size_t slash = directory.find('/', 1); slash != std::string::npos;
          slash = directory.find('/', slash + 1))

@@ -13,6 +13,7 @@ namespace jex_studio::shell {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 class DocumentFileTest : public ::testing::Test {
   protected:
@@ -48,7 +49,7 @@ class DocumentFileTest : public ::testing::Test {
 };
 
 TEST_F(DocumentFileTest, WritesExactlyTheBytesGiven) {
-    const std::string bytes = std::string("int main(void) {\n\treturn 0;\n}\n\0tail\xC3\xA9", 36);
+    const std::string bytes = "int main(void) {\n\treturn 0;\n}\n\0tail\xC3\xA9"s;
     const fs::path file = dir / "prog.c";
     ASSERT_EQ(write_file_atomically(file, bytes), std::nullopt);
     EXPECT_EQ(get(file), bytes);

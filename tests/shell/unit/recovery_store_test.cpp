@@ -13,6 +13,7 @@ namespace jex_studio::shell {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 class RecoveryStoreTest : public ::testing::Test {
   protected:
@@ -137,7 +138,7 @@ TEST_F(RecoveryStoreTest, TheNewestOfSeveralLeftoversComesBackFirst) {
 }
 
 TEST(RecoveryCopyFormat, RoundTripsAnyTextAndRefusesGarbage) {
-    const RecoveryCopy copy{std::string("line\n\0\"quoted\" \xC3\xA9", 19), "/a b/c.c"};
+    const RecoveryCopy copy{"line\n\0\"quoted\" \xC3\xA9"s, "/a b/c.c"};
     EXPECT_EQ(read_recovery_copy(write_recovery_copy(copy)), copy);
     for (const char* bad : {"", "{", "[]", "{\"path\":\"/a.c\"}", "{\"text\":3}"}) {
         SCOPED_TRACE(bad);
