@@ -7,7 +7,11 @@ std::vector<Menu> default_menu_bar(std::string_view product_name) {
     using A = MenuAction;
     return {
         {name, {{{"About " + name, A::About, ""}}, {{"Quit " + name, A::Quit, "<Primary>q"}}}},
-        {"File", {{{"Close Window", A::CloseWindow, "<Primary>w"}}}},
+        {"File",
+         {{{"Open\u2026", A::Open, "<Primary>o"},
+           {"Save", A::Save, "<Primary>s"},
+           {"Save As\u2026", A::SaveAs, "<Shift><Primary>s"}},
+          {{"Close Window", A::CloseWindow, "<Primary>w"}}}},
         {"Edit",
          {{{"Undo", A::Undo, "<Primary>z"}, {"Redo", A::Redo, "<Primary><Shift>z", {"<Primary>y"}}},
           {{"Cut", A::Cut, ""},

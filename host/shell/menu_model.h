@@ -10,6 +10,9 @@ namespace jex_studio::shell {
 enum class MenuAction {
     About,
     Quit,
+    Open,
+    Save,
+    SaveAs,
     CloseWindow,
     Undo,
     Redo,

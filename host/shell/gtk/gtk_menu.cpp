@@ -31,7 +31,17 @@ void about_cb(GSimpleAction*, GVariant*, gpointer data) {
 }
 
 void quit_cb(GSimpleAction*, GVariant*, gpointer data) {
-    g_application_quit(G_APPLICATION(shell_of(data).app));
+    quit_guarded(shell_of(data));
+}
+
+void open_cb(GSimpleAction*, GVariant*, gpointer data) {
+    open_document(shell_of(data));
+}
+void save_cb(GSimpleAction*, GVariant*, gpointer data) {
+    save_document(shell_of(data));
+}
+void save_as_cb(GSimpleAction*, GVariant*, gpointer data) {
+    save_document_as(shell_of(data));
 }
 
 void close_cb(GSimpleAction*, GVariant*, gpointer data) {
@@ -122,6 +132,9 @@ struct ActionBinding {
 constexpr ActionBinding kBindings[] = {
     {MenuAction::About, "about", about_cb},
     {MenuAction::Quit, "quit", quit_cb},
+    {MenuAction::Open, "open", open_cb},
+    {MenuAction::Save, "save", save_cb},
+    {MenuAction::SaveAs, "save-as", save_as_cb},
     {MenuAction::CloseWindow, "close", close_cb},
     {MenuAction::Undo, "undo", undo_cb},
     {MenuAction::Redo, "redo", redo_cb},

@@ -31,6 +31,7 @@ void activate_cb(GApplication*, gpointer data) {
 // is synchronous) and the window are built while the web process starts; the view shows the page
 // once the window maps it.
 void start_page(Shell& shell) {
+    gtk::create_document(shell);
     shell.web_context = gtk::create_web_context(shell);
     shell.web_view = gtk::create_web_view(shell);
     gtk::trace_page_stages(shell.web_context, shell.web_view);
@@ -39,9 +40,10 @@ void start_page(Shell& shell) {
     trace_startup("load requested");
 }
 
-// Ctrl+C or a kill from the terminal ends the studio as Quit does.
+// Ctrl+C or a kill from the terminal ends the studio at once, without asking about unsaved
+// changes: the recovery copy keeps them for the next start.
 gboolean quit_signal_cb(gpointer data) {
-    g_application_quit(G_APPLICATION(static_cast<Shell*>(data)->app));
+    gtk::quit_at_once(*static_cast<Shell*>(data));
     return G_SOURCE_CONTINUE;
 }
 

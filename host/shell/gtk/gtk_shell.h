@@ -12,8 +12,11 @@
 #include "shell/backend.h"
 #include "shell/call_handler.h"
 #include "shell/command_worker.h"
+#include "shell/document_session.h"
 
 namespace jex_studio::shell::gtk {
+
+class GtkDocument;  // gtk_document.cpp
 
 struct Shell {
     Shell(const ApplicationContext& context_, BackendOptions options_, CommandWorker& worker_)
@@ -30,6 +33,9 @@ struct Shell {
     // Page calls; told by the view's "destroy" handler, so no late answer touches a gone view.
     std::unique_ptr<CallHandler> calls;
     bool fullscreen = false;
+    // The document behind the editor; the platform half first, so it outlives the session.
+    std::shared_ptr<GtkDocument> document_platform;
+    std::shared_ptr<DocumentSession> document;
 };
 
 // gtk_window.cpp: the main window with its menu bar, icon and sizes, holding `content`.
@@ -45,6 +51,18 @@ void register_page_scheme(WebKitWebContext* web_context, const ApplicationContex
 WebKitWebView* create_web_view(Shell& shell);
 // wkg_bridge.cpp: the message channel of `hostBridge`, feeding shell.calls.
 void connect_bridge(Shell& shell, WebKitUserContentManager* content);
+// gtk_document.cpp: the document behind the editor: Open, Save, the close guard, recovery.
+void create_document(Shell& shell);  // before the web view
+void connect_document(Shell& shell, WebKitUserContentManager* content);
+void watch_document_view(Shell& shell, WebKitWebView* view);
+void watch_document_window(Shell& shell, GtkWindow* window);
+void open_document(Shell& shell);
+void save_document(Shell& shell);
+void save_document_as(Shell& shell);
+// Quit, asking first when there are unsaved changes.
+void quit_guarded(Shell& shell);
+// Quit now, without asking, cancelling a dialog that is up; the recovery copy stays.
+void quit_at_once(Shell& shell);
 // wkg_bridge.cpp: runs in the bridge world before any page script; relays calls to the host.
 std::string_view relay_bridge_script();
 // wkg_automation.cpp: hands the window's own web view to a WebDriver session.

@@ -58,6 +58,7 @@ GtkWindow* create_main_window(Shell& shell, GtkWidget* content) {
 
     g_signal_connect(window, "destroy", G_CALLBACK(window_destroy_cb), &shell);
     g_signal_connect(window, "window-state-event", G_CALLBACK(window_state_cb), &shell);
+    watch_document_window(shell, window);
     if (settings.visible_and_focused)
         gtk_window_present(window);
     return window;

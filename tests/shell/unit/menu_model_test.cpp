@@ -19,7 +19,7 @@ TEST(MenuBar, HasTheSixMenusInOrder) {
     const auto bar = default_menu_bar("JEX Studio");
     const std::vector<std::pair<std::string, std::vector<std::string>>> expected = {
         {"JEX Studio", {"About JEX Studio", "Quit JEX Studio"}},
-        {"File", {"Close Window"}},
+        {"File", {"Open\u2026", "Save", "Save As\u2026", "Close Window"}},
         {"Edit", {"Undo", "Redo", "Cut", "Copy", "Paste", "Select All"}},
         {"View", {"Toggle Full Screen"}},
         {"Window", {"Minimize", "Maximize", "Close Window"}},
@@ -30,6 +30,16 @@ TEST(MenuBar, HasTheSixMenusInOrder) {
         EXPECT_EQ(bar[i].title, expected[i].first);
         EXPECT_EQ(labels(bar[i]), expected[i].second);
     }
+}
+
+TEST(MenuBar, FileItemsCarryTheDesktopKeys) {
+    const auto bar = default_menu_bar("JEX Studio");
+    std::vector<std::string> keys;
+    for (const auto& section : bar[1].sections)
+        for (const auto& item : section)
+            keys.push_back(item.accelerator);
+    EXPECT_EQ(keys, (std::vector<std::string>{"<Primary>o", "<Primary>s", "<Shift><Primary>s",
+                                              "<Primary>w"}));
 }
 
 // Every key of the item, the one the menu shows first.

@@ -1,0 +1,207 @@
+#include "shell/recovery_store.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "shell/document_file.h"
+#include "text.h"
+
+namespace jex_studio::shell {
+
+namespace {
+
+constexpr std::string_view kLockSuffix = ".lock";
+constexpr std::string_view kCopySuffix = ".json";
+constexpr std::string_view kPendingSuffix = ".pending";
+constexpr mode_t kDirectoryMode = 0700;
+constexpr mode_t kCopyMode = 0600;
+
+bool ends_with(std::string_view text, std::string_view suffix) {
+    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+std::string without_suffix(std::string_view text, std::string_view suffix) {
+    return std::string(text.substr(0, text.size() - suffix.size()));
+}
+
+std::string fresh_stem() {
+    std::mt19937_64 generator{std::random_device{}()};
+    return "copy-" + std::to_string(::getpid()) + "-" + std::to_string(generator() % 1000000000);
+}
+
+// The same file at `path` as the one open on `fd`: a lock on a file that was removed (by its
+// owner closing normally) and replaced since it was opened guards nothing.
+bool still_named(int fd, const std::string& path) {
+    struct stat opened {
+    }, named{};
+    return ::fstat(fd, &opened) == 0 && ::stat(path.c_str(), &named) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+struct Candidate {
+    std::string stem;
+    struct timespec modified {};
+};
+
+// The names with a lock file, newest copy first.
+std::vector<Candidate> candidates(const std::string& directory) {
+    std::vector<Candidate> found;
+    DIR* dir = ::opendir(directory.c_str());
+    if (dir == nullptr)
+        return found;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (!ends_with(name, kLockSuffix))
+            continue;
+        Candidate candidate{without_suffix(name, kLockSuffix), {}};
+        struct stat st {};
+        const std::string copy = directory + "/" + candidate.stem + std::string(kCopySuffix);
+        if (::stat(copy.c_str(), &st) == 0)
+            candidate.modified = st.st_mtim;
+        found.push_back(std::move(candidate));
+    }
+    ::closedir(dir);
+    std::sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) {
+        if (a.modified.tv_sec != b.modified.tv_sec)
+            return a.modified.tv_sec > b.modified.tv_sec;
+        return a.modified.tv_nsec > b.modified.tv_nsec;
+    });
+    return found;
+}
+
+}  // namespace
+
+std::string write_recovery_copy(const RecoveryCopy& copy) {
+    return nlohmann::json{{"text", copy.text}, {"path", copy.path}}.dump(
+        -1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::optional<RecoveryCopy> read_recovery_copy(std::string_view json) {
+    const auto value = nlohmann::json::parse(json, nullptr, false);
+    if (!value.is_object() || !value.contains("text") || !value["text"].is_string())
+        return std::nullopt;
+    RecoveryCopy copy{value["text"].get<std::string>(), {}};
+    if (value.contains("path") && value["path"].is_string())
+        copy.path = value["path"].get<std::string>();
+    return copy;
+}
+
+std::string default_recovery_directory() {
+    const char* state = std::getenv("XDG_STATE_HOME");
+    // XDG base directories ignore a relative value.
+    if (state != nullptr && state[0] == '/')
+        return std::string(state) + "/jex-studio";
+    const char* home = std::getenv("HOME");
+    return std::string(home != nullptr ? home : "") + "/.local/state/jex-studio";
+}
+
+std::variant<RecoveryStore, std::string> RecoveryStore::open(const std::string& directory) {
+    // Missing parents too, private as XDG base directories should be (existing ones are
+    // left as they are).
+    for (std::size_t slash = directory.find('/', 1); slash != std::string::npos;
+         slash = directory.find('/', slash + 1))
+        ::mkdir(directory.substr(0, slash).c_str(), kDirectoryMode);
+    if (::mkdir(directory.c_str(), kDirectoryMode) != 0 && errno != EEXIST)
+        return system_error_text(errno);
+
+    RecoveryStore store;
+    for (const Candidate& candidate : candidates(directory)) {
+        const std::string base = directory + "/" + candidate.stem;
+        const std::string lock = base + std::string(kLockSuffix);
+        const int fd = ::open(lock.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !still_named(fd, lock)) {
+            ::close(fd);  // a running studio's, or gone since the listing
+            continue;
+        }
+        const std::string copy_path = base + std::string(kCopySuffix);
+        std::string bytes;
+        std::optional<RecoveryCopy> copy;
+        if (!read_whole_file(copy_path, bytes))
+            copy = read_recovery_copy(bytes);
+        if (!copy) {
+            // Ended before it wrote anything: nothing to restore, nothing to keep.
+            ::unlink(copy_path.c_str());
+            ::unlink(lock.c_str());
+            ::close(fd);
+            continue;
+        }
+        store.copy_path_ = copy_path;
+        store.lock_path_ = lock;
+        store.lock_fd_ = fd;
+        store.leftover_ = std::move(copy);
+        return store;
+    }
+
+    // A fresh name. The lock is taken before the file gets its listed name, so no other studio
+    // ever sees an unlocked lock file of a running one.
+    const std::string base = directory + "/" + fresh_stem();
+    const std::string pending = base + std::string(kPendingSuffix);
+    const int fd = ::open(pending.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kCopyMode);
+    if (fd < 0)
+        return system_error_text(errno);
+    store.lock_path_ = base + std::string(kLockSuffix);
+    if (::flock(fd, LOCK_EX) != 0 || ::rename(pending.c_str(), store.lock_path_.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(pending.c_str());
+        ::close(fd);
+        return system_error_text(error);
+    }
+    store.lock_fd_ = fd;
+    store.copy_path_ = base + std::string(kCopySuffix);
+    return store;
+}
+
+RecoveryStore::RecoveryStore(RecoveryStore&& other) noexcept
+    : copy_path_(std::move(other.copy_path_)),
+      lock_path_(std::move(other.lock_path_)),
+      lock_fd_(std::exchange(other.lock_fd_, -1)),
+      leftover_(std::move(other.leftover_)) {}
+
+RecoveryStore& RecoveryStore::operator=(RecoveryStore&& other) noexcept {
+    if (this != &other) {
+        if (lock_fd_ >= 0)
+            ::close(lock_fd_);
+        copy_path_ = std::move(other.copy_path_);
+        lock_path_ = std::move(other.lock_path_);
+        lock_fd_ = std::exchange(other.lock_fd_, -1);
+        leftover_ = std::move(other.leftover_);
+    }
+    return *this;
+}
+
+RecoveryStore::~RecoveryStore() {
+    if (lock_fd_ >= 0)
+        ::close(lock_fd_);
+}
+
+std::optional<std::string> RecoveryStore::save(const RecoveryCopy& copy) {
+    if (lock_fd_ < 0)
+        return std::nullopt;  // discarded: the studio is closing
+    return write_file_atomically(copy_path_, write_recovery_copy(copy), kCopyMode);
+}
+
+void RecoveryStore::discard() {
+    if (lock_fd_ < 0)
+        return;
+    // Copy first: a lock file without a copy is cleaned up by the next start; the reverse
+    // would be a copy no one could claim.
+    ::unlink(copy_path_.c_str());
+    ::unlink(lock_path_.c_str());
+    ::close(lock_fd_);
+    lock_fd_ = -1;
+}
+
+}  // namespace jex_studio::shell

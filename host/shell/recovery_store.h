@@ -1,0 +1,59 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace jex_studio::shell {
+
+// What the studio keeps so that a crash or a kill loses no more than the last second of typing.
+struct RecoveryCopy {
+    std::string text;  // the editor's text
+    std::string path;  // the document's file, empty for a new program
+    bool operator==(const RecoveryCopy&) const = default;
+};
+
+std::string write_recovery_copy(const RecoveryCopy& copy);
+std::optional<RecoveryCopy> read_recovery_copy(std::string_view json);
+
+// `$XDG_STATE_HOME/jex-studio`, else `$HOME/.local/state/jex-studio`.
+std::string default_recovery_directory();
+
+// The copies of one studio. Every running studio owns one copy under a name of its own and holds
+// a lock on the file beside it for as long as it runs; the kernel drops that lock when the
+// process ends in any way, so a copy whose lock can be taken was left by a run that did not close
+// normally. Taking that lock claims the copy: the claimant restores it and keeps it as its own,
+// and no other studio can take it while the claimant runs.
+class RecoveryStore {
+  public:
+    // Creates the directory (0700) when missing, claims the newest copy left by an ended run if
+    // there is one, else starts a fresh name. The reason when the directory cannot be used.
+    static std::variant<RecoveryStore, std::string> open(const std::string& directory);
+
+    RecoveryStore(RecoveryStore&& other) noexcept;
+    RecoveryStore& operator=(RecoveryStore&& other) noexcept;
+    RecoveryStore(const RecoveryStore&) = delete;
+    RecoveryStore& operator=(const RecoveryStore&) = delete;
+    // Lets go of the lock and keeps the copy: an end without a proper close keeps the work.
+    ~RecoveryStore();
+
+    // The claimed copy of an ended run, if any.
+    const std::optional<RecoveryCopy>& leftover() const { return leftover_; }
+    // Replaces this studio's copy (0600, written atomically). The system's error text on failure.
+    std::optional<std::string> save(const RecoveryCopy& copy);
+    // The work is safe elsewhere (saved, or deliberately thrown away): removes copy and lock.
+    void discard();
+
+    const std::string& copy_path() const { return copy_path_; }
+
+  private:
+    RecoveryStore() = default;
+
+    std::string copy_path_;
+    std::string lock_path_;
+    int lock_fd_ = -1;
+    std::optional<RecoveryCopy> leftover_;
+};
+
+}  // namespace jex_studio::shell

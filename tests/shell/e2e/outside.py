@@ -1,0 +1,245 @@
+"""Drives the real studio from outside, without WebDriver: real keys through xdotool, the
+window's title, and the files it writes. For what a WebDriver session cannot do: the page's
+file chooser (an automation session cancels it) and a dying web process (the session dies
+with it)."""
+
+import contextlib
+import ctypes
+import ctypes.util
+import glob
+import json
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+from harness import STUDIO, base_env, wait_for
+
+PRODUCT_TITLE = "JEX Studio \u2014 Quorvane"
+
+
+# Xlib's default error handler ends the process: a request to a window that is already gone
+# must fail the test, not end the test run.
+_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(
+    lambda display, event: 0)
+
+
+def _x11():
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    x11.XSetErrorHandler.argtypes = [ctypes.c_void_p]
+    x11.XSetErrorHandler(ctypes.cast(_ERROR_HANDLER, ctypes.c_void_p))
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    return x11
+
+
+class DisplayHold:
+    """Keeps one client connected: Xvfb resets itself when its last client leaves, and a
+    studio that connects during the reset finds no display. Also switches key repeat off: on
+    a busy machine a key held down for xdotool's few milliseconds can repeat."""
+
+    def __init__(self, display):
+        self.x11 = _x11()
+        self.x11.XAutoRepeatOff.argtypes = [ctypes.c_void_p]
+        self.x11.XFlush.argtypes = [ctypes.c_void_p]
+        self.connection = self.x11.XOpenDisplay(display.name.encode())
+        if self.connection:
+            self.x11.XAutoRepeatOff(self.connection)
+            self.x11.XFlush(self.connection)
+
+    def close(self):
+        if self.connection:
+            self.x11.XCloseDisplay(self.connection)
+            self.connection = None
+
+
+def _send_delete_request(display, window):
+    """What a window manager sends when the title bar's close button is pressed."""
+    x11 = _x11()
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                    ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                    ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+    class Event(ctypes.Union):
+        _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                               ctypes.POINTER(Event)]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    connection = x11.XOpenDisplay(display.encode())
+    if not connection:
+        raise RuntimeError(f"cannot open display {display}")
+    event = Event()
+    event.xclient.type = 33  # ClientMessage
+    event.xclient.window = window
+    event.xclient.message_type = x11.XInternAtom(connection, b"WM_PROTOCOLS", 0)
+    event.xclient.format = 32
+    event.xclient.data[0] = x11.XInternAtom(connection, b"WM_DELETE_WINDOW", 0)
+    x11.XSendEvent(connection, window, 0, 0, ctypes.byref(event))
+    x11.XFlush(connection)
+    x11.XCloseDisplay(connection)
+
+
+class OutsideStudio:
+    """One studio process started directly, as a user would, on `display`."""
+
+    def __init__(self, display, home=None, workdir=None, path_prepend=None, env=None):
+        self.display = display
+        self.own_home = home is None
+        self.home = home or tempfile.mkdtemp(prefix="jex-outside-test-")
+        self.workdir = workdir or self.home
+        self.state_dir = os.path.join(self.home, "state", "jex-studio")
+        self.path_prepend = path_prepend
+        self.extra_env = env or {}
+        self.process = None
+
+    def __enter__(self):
+        env = base_env(self.home)
+        env["DISPLAY"] = self.display.name
+        env["XDG_STATE_HOME"] = os.path.join(self.home, "state")
+        if self.path_prepend:
+            env["PATH"] = self.path_prepend + os.pathsep + env["PATH"]
+        env.update(self.extra_env)
+        self.stderr = open(os.path.join(self.home, f"stderr-{time.monotonic_ns()}"), "w+")
+        self.process = subprocess.Popen([STUDIO], cwd=self.workdir, env=env,
+                                        stdout=subprocess.DEVNULL, stderr=self.stderr)
+        self.window = int(wait_for(self._find_window, 30) or 0)
+        if not self.window:
+            self.stderr.seek(0)
+            report = f"status {self.process.poll()}: {self.stderr.read()[-2000:]}"
+            self.__exit__(None, None, None)
+            raise RuntimeError(f"the studio's window did not appear ({report})")
+        # The document script reports once the page has started: then keys reach the page.
+        wait_for(lambda: self.copies(), 30)
+        return self
+
+    def __exit__(self, *exc):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+            with contextlib.suppress(subprocess.TimeoutExpired):
+                self.process.wait(timeout=10)
+            if self.process.poll() is None:
+                self.process.kill()
+                self.process.wait()
+        if not self.stderr.closed:
+            self.stderr.close()
+        if self.own_home:
+            shutil.rmtree(self.home, ignore_errors=True)
+
+    # -- the window ------------------------------------------------------------------------
+    def _xdotool(self, *args):
+        env = dict(os.environ, DISPLAY=self.display.name)
+        return subprocess.run(["xdotool", *args], env=env, capture_output=True, text=True).stdout
+
+    def _find_window(self):
+        found = self._xdotool("search", "--name", PRODUCT_TITLE + "$").split()
+        return found[0] if found else None
+
+    def title(self):
+        return self._xdotool("getwindowname", str(self.window)).strip()
+
+    def wait_title(self, title, timeout=10):
+        """The title once it is `title`, or what it is when the time is up."""
+        wait_for(lambda: self.title() == title, timeout)
+        return self.title()
+
+    def windows(self):
+        """The studio's visible top-level windows: the main one, plus any dialog that is up.
+        (GTK sets no _NET_WM_PID without a window manager, so they are found by class.)"""
+        return self._xdotool("search", "--onlyvisible", "--class", "^jex-studio$").split()
+
+    def dialog_titles(self):
+        """The titles of the dialogs that are up: "Open", "Save As", "" for a message."""
+        return [self._xdotool("getwindowname", w).rstrip("\n") for w in self.windows()
+                if int(w) != self.window]
+
+    def wait_dialog(self, shown=True, timeout=10):
+        return wait_for(lambda: (len(self.windows()) > 1) == shown, timeout)
+
+    def answer_dialog(self, *keys):
+        """Keys to the dialog that is up (without a window manager, nothing gives it the
+        focus by itself)."""
+        dialogs = [w for w in self.windows() if int(w) != self.window]
+        if dialogs:
+            self._xdotool("windowfocus", "--sync", dialogs[-1])
+        self.keys(*keys)
+
+    def focus(self):
+        # Raised too: a window left by an earlier test may still cover the same spot.
+        self._xdotool("windowraise", str(self.window))
+        self._xdotool("windowfocus", "--sync", str(self.window))
+
+    def keys(self, *keys):
+        self._xdotool("key", "--delay", "40", *keys)
+
+    def type(self, text):
+        self._xdotool("type", "--delay", "15", text)
+
+    def click_editor(self):
+        self.focus()
+        self._xdotool("mousemove", "--window", str(self.window), "300", "400", "click", "1")
+
+    def type_in_editor(self, text):
+        self.click_editor()
+        self.keys("ctrl+End")
+        self.type(text)
+
+    def choose_in_open_dialog(self, path):
+        """Ctrl+L opens the location field of the GTK file chooser, which takes a full path."""
+        self.wait_dialog()
+        time.sleep(0.3)
+        self.keys("ctrl+l")
+        time.sleep(0.3)
+        self.type(path)
+        time.sleep(0.3)
+        self.keys("Return")
+
+    def choose_in_save_dialog(self, path):
+        """The name field has the focus and takes a full path."""
+        self.wait_dialog()
+        time.sleep(0.3)
+        self.keys("ctrl+a")
+        self.type(path)
+        time.sleep(0.3)
+        self.keys("Return")
+
+    def close_from_window_manager(self):
+        _send_delete_request(self.display.name, self.window)
+
+    # -- what it leaves on disk ------------------------------------------------------------
+    def copies(self):
+        """The recovery copies in the state directory, as {"text", "path"} objects."""
+        found = []
+        for name in glob.glob(os.path.join(self.state_dir, "*.json")):
+            with contextlib.suppress(OSError, ValueError), open(name) as source:
+                found.append(json.load(source))
+        return found
+
+    def wait_copy_text(self, text, timeout=10):
+        return wait_for(lambda: any(copy["text"] == text for copy in self.copies()), timeout)
+
+    def web_process(self):
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            with contextlib.suppress(OSError):
+                with open(f"/proc/{entry}/stat") as stat:
+                    parent = int(stat.read().rsplit(")", 1)[1].split()[1])
+                with open(f"/proc/{entry}/cmdline", "rb") as cmdline:
+                    command = cmdline.read()
+                if parent == self.process.pid and b"WebKitWebProcess" in command:
+                    return int(entry)
+        return None
+
+    def wait_exit(self, timeout):
+        with contextlib.suppress(subprocess.TimeoutExpired):
+            return self.process.wait(timeout=timeout)
+        return None

@@ -1,0 +1,139 @@
+"""No path loses the editor's text: a killed studio gives it back at the next start, a copy is
+never taken from a studio that still runs, and a dead web process is replaced with the text
+put back and the bridge still working."""
+
+import os
+import shutil
+import signal
+import tempfile
+import time
+import unittest
+
+from harness import Display, Studio, fake_program, wait_for
+from outside import DisplayHold, OutsideStudio
+
+RESTORED = "\u267b\ufe0f Restored unsaved text from the last session"
+RESTARTED = "\u267b\ufe0f The page stopped unexpectedly and was restarted"
+
+# A stand-in interpreter: the encode keeps a copy of the source it was given (and waits first
+# while the file "slow" exists); everything else finds nothing.
+FAKE_PYTHON = """
+[ "$2" = encode ] || exit 1
+if [ -e "$HOME/slow" ]; then touch "$HOME/encode-started"; sleep 3; fi
+cp "$3" "$HOME/encoded.c.tmp" && mv "$HOME/encoded.c.tmp" "$HOME/encoded.c"
+echo '{"success": true}'
+"""
+
+
+class RecoveryTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.display = Display().__enter__()
+        cls.hold = DisplayHold(cls.display)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.hold.close()
+        cls.display.__exit__(None, None, None)
+
+    def setUp(self):
+        self.home = tempfile.mkdtemp(prefix="jex-recovery-test-")
+        self.addCleanup(shutil.rmtree, self.home, True)
+        self.state_home = os.path.join(self.home, "state")
+
+    def outside(self, **options):
+        studio = OutsideStudio(self.display, home=self.home, **options)
+        self.addCleanup(studio.__exit__, None, None, None)
+        return studio.__enter__()
+
+    def driven(self):
+        studio = Studio(self.display, env={"XDG_STATE_HOME": self.state_home})
+        self.addCleanup(studio.__exit__, None, None, None)
+        return studio.__enter__()
+
+    @staticmethod
+    def editor_text(studio):
+        return studio.execute("return document.getElementById('code-input').value")
+
+    def test_a_killed_studios_text_comes_back_but_never_from_a_studio_that_runs(self):
+        first = self.outside()
+        first.type_in_editor("// typed before the kill")
+        self.assertTrue(wait_for(lambda: any(c["text"].endswith("// typed before the kill")
+                                             for c in first.copies()), 10), first.copies())
+        typed = next(c["text"] for c in first.copies() if c["text"].endswith("the kill"))
+
+        # The first one still runs: its copy is not another studio's to take.
+        second = self.driven()
+        self.assertNotEqual(self.editor_text(second), typed)
+        self.assertNotIn(RESTORED, [line for line, _ in second.log_lines()])
+
+        first.process.send_signal(signal.SIGKILL)
+        first.process.wait()
+        third = self.driven()
+        self.assertEqual(self.editor_text(third), typed)
+        self.assertIn([RESTORED, "info"], third.log_lines())
+        # Claimed: a fourth start does not get the same text again.
+        fourth = self.driven()
+        self.assertNotEqual(self.editor_text(fourth), typed)
+
+    def press_encode_until_encoded(self, studio, marker, timeout=30):
+        """Ctrl+Enter in the editor until the stand-in encoder has run (the page may still be
+        starting after a reload)."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            studio.click_editor()
+            studio.keys("ctrl+Return")
+            if wait_for(lambda: os.path.exists(marker), 3):
+                return True
+        return False
+
+    def test_a_dead_web_process_is_replaced_with_the_text_and_a_working_bridge(self):
+        bin_dir = os.path.join(self.home, "bin")
+        fake_program(bin_dir, "python3", FAKE_PYTHON)
+        studio = self.outside(path_prepend=bin_dir)
+        studio.type_in_editor("// survives the page")
+        self.assertTrue(wait_for(lambda: any(c["text"].endswith("// survives the page")
+                                             for c in studio.copies()), 10), studio.copies())
+        typed = studio.copies()[0]["text"]
+
+        # An encode is still running when the page dies; its late answer must go nowhere.
+        open(os.path.join(self.home, "slow"), "w").close()
+        studio.click_editor()
+        studio.keys("ctrl+Return")
+        self.assertTrue(wait_for(lambda: os.path.exists(
+            os.path.join(self.home, "encode-started")), 10))
+        old_page = studio.web_process()
+        os.kill(old_page, signal.SIGKILL)
+        new_page = wait_for(lambda: (studio.web_process() or old_page) != old_page, 20)
+        self.assertTrue(new_page, "the page was not started again")
+        os.remove(os.path.join(self.home, "slow"))
+        marker = os.path.join(self.home, "encoded.c")
+        wait_for(lambda: os.path.exists(marker), 10)  # the answer of the old page's encode
+        os.remove(marker)
+
+        self.assertTrue(self.press_encode_until_encoded(studio, marker))
+        with open(marker) as encoded:
+            self.assertEqual(encoded.read(), typed)
+        self.assertIsNone(studio.process.poll())
+
+    def test_a_page_that_keeps_dying_is_not_restarted_again_and_again(self):
+        studio = self.outside()
+        studio.type_in_editor("// kept")
+        self.assertTrue(wait_for(lambda: any(c["text"].endswith("// kept")
+                                             for c in studio.copies()), 10), studio.copies())
+        for _ in range(3):
+            page = wait_for(studio.web_process, 20)
+            self.assertTrue(page)
+            # Let it finish starting: WebKit aborts the whole program when a web process dies
+            # while its launcher still waits for the pid (measured: killed 0.2 s after spawn).
+            time.sleep(2)
+            os.kill(page, signal.SIGKILL)
+            wait_for(lambda: studio.web_process() != page, 10)
+        time.sleep(2)
+        self.assertIsNone(studio.web_process())
+        self.assertIsNone(studio.process.poll())
+        self.assertTrue(any(c["text"].endswith("// kept") for c in studio.copies()))
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,167 @@
+#include "shell/recovery_store.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace jex_studio::shell {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+class RecoveryStoreTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "jex-recovery-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root = pattern;
+        dir = root / "state" / "jex-studio";
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    RecoveryStore open_store() {
+        auto opened = RecoveryStore::open(dir);
+        if (auto* error = std::get_if<std::string>(&opened)) {
+            ADD_FAILURE() << *error;
+            std::abort();
+        }
+        return std::move(std::get<RecoveryStore>(opened));
+    }
+    static mode_t mode_of(const fs::path& path) {
+        struct stat st {};
+        EXPECT_EQ(::stat(path.c_str(), &st), 0);
+        return st.st_mode & 07777;
+    }
+
+    fs::path root, dir;
+};
+
+TEST_F(RecoveryStoreTest, CreatesAPrivateDirectoryAndPrivateCopies) {
+    auto store = open_store();
+    EXPECT_EQ(mode_of(dir), 0700u);
+    EXPECT_FALSE(store.leftover());
+    ASSERT_EQ(store.save({"int x;", "/src/a.c"}), std::nullopt);
+    EXPECT_EQ(mode_of(store.copy_path()), 0600u);
+}
+
+TEST_F(RecoveryStoreTest, TwoRunningStudiosKeepSeparateCopiesAndTakeNeitherOne) {
+    auto first = open_store();
+    ASSERT_EQ(first.save({"first", ""}), std::nullopt);
+    auto second = open_store();
+    EXPECT_FALSE(second.leftover()) << "took the copy of a studio that still runs";
+    EXPECT_NE(first.copy_path(), second.copy_path());
+    ASSERT_EQ(second.save({"second", ""}), std::nullopt);
+
+    auto third = open_store();
+    EXPECT_FALSE(third.leftover());
+    // Both copies are still there, each with its own text.
+    first.discard();
+    second.discard();
+    third.discard();
+    EXPECT_TRUE(fs::is_empty(dir));
+}
+
+TEST_F(RecoveryStoreTest, ACopyLeftByAKilledRunIsClaimedOnceAndKeptAsTheClaimantsOwn) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto opened = RecoveryStore::open(dir);
+        auto* store = std::get_if<RecoveryStore>(&opened);
+        if (store == nullptr || store->save({"typed before the kill", "/src/a.c"}))
+            ::_exit(1);
+        (void)!::write(ready[1], "x", 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+
+    auto claimant = open_store();
+    ASSERT_TRUE(claimant.leftover());
+    EXPECT_EQ(*claimant.leftover(), (RecoveryCopy{"typed before the kill", "/src/a.c"}));
+
+    // While the claimant runs, nobody else gets the copy.
+    auto other = open_store();
+    EXPECT_FALSE(other.leftover());
+    other.discard();
+
+    // The claimant's later saves replace that same copy, and its own end leaves it for the next.
+    ASSERT_EQ(claimant.save({"typed after the restore", "/src/a.c"}), std::nullopt);
+    { auto ended = std::move(claimant); }
+    auto next = open_store();
+    ASSERT_TRUE(next.leftover());
+    EXPECT_EQ(next.leftover()->text, "typed after the restore");
+}
+
+TEST_F(RecoveryStoreTest, AProperCloseLeavesNothingAndAnEmptyLeftoverIsCleanedUp) {
+    {
+        auto closed = open_store();
+        ASSERT_EQ(closed.save({"saved elsewhere", ""}), std::nullopt);
+        closed.discard();
+        EXPECT_EQ(closed.save({"after the close", ""}), std::nullopt);
+    }
+    { auto never_wrote = open_store(); }  // ended before its first copy
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+
+    auto next = open_store();
+    EXPECT_FALSE(next.leftover());
+    next.discard();
+    EXPECT_TRUE(fs::is_empty(dir));
+}
+
+TEST_F(RecoveryStoreTest, TheNewestOfSeveralLeftoversComesBackFirst) {
+    {
+        // Two runs at once, then both killed.
+        auto older = open_store();
+        auto newer = open_store();
+        ASSERT_EQ(older.save({"older", ""}), std::nullopt);
+        ::usleep(20000);  // distinct modification times
+        ASSERT_EQ(newer.save({"newer", ""}), std::nullopt);
+    }
+    auto first = open_store();
+    auto second = open_store();
+    ASSERT_TRUE(first.leftover() && second.leftover());
+    EXPECT_EQ(first.leftover()->text, "newer");
+    EXPECT_EQ(second.leftover()->text, "older");
+}
+
+TEST(RecoveryCopyFormat, RoundTripsAnyTextAndRefusesGarbage) {
+    const RecoveryCopy copy{"line\n\0\"quoted\" \xC3\xA9"s, "/a b/c.c"};
+    EXPECT_EQ(read_recovery_copy(write_recovery_copy(copy)), copy);
+    for (const char* bad : {"", "{", "[]", "{\"path\":\"/a.c\"}", "{\"text\":3}"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(read_recovery_copy(bad));
+    }
+}
+
+TEST(RecoveryDirectory, FollowsTheStateHome) {
+    const char* saved_state = std::getenv("XDG_STATE_HOME");
+    const std::string saved = saved_state ? saved_state : "";
+    ::setenv("HOME", std::getenv("HOME") ? std::getenv("HOME") : "/root", 1);
+    // (XDG_STATE_HOME, expected suffix)
+    ::setenv("XDG_STATE_HOME", "/state", 1);
+    EXPECT_EQ(default_recovery_directory(), "/state/jex-studio");
+    ::setenv("XDG_STATE_HOME", "relative", 1);
+    EXPECT_EQ(default_recovery_directory(),
+              std::string(std::getenv("HOME")) + "/.local/state/jex-studio");
+    ::unsetenv("XDG_STATE_HOME");
+    EXPECT_EQ(default_recovery_directory(),
+              std::string(std::getenv("HOME")) + "/.local/state/jex-studio");
+    if (saved_state != nullptr)
+        ::setenv("XDG_STATE_HOME", saved.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace jex_studio::shell
