@@ -13,6 +13,13 @@ bash scripts/install-deps.sh test
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-bench -j"$(nproc)" --target jex-studio core_bench
 
+# The round-trip benchmark drives the studio through Debian's python3-selenium, which is installed
+# for the system's interpreter: that need not be the first python3 on PATH.
+python=python3
+if ! python3 -c "import selenium" 2>/dev/null && [ -x /usr/bin/python3 ]; then
+    python=/usr/bin/python3
+fi
+
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 before=()
@@ -28,15 +35,15 @@ if [[ -n "${JEX_BENCH_BEFORE:-}" ]]; then
 fi
 build-bench/bench/core_bench --benchmark_format=json --benchmark_min_time=0.5 \
     >"$out/core.json"
-python3 bench/round_trip.py build-bench/host/jex-studio --json "$out/round_trip.json" >/dev/null
-python3 bench/peers.py --studio build-bench/host/jex-studio "${before[@]}" --runs "$rounds" \
+"$python" bench/round_trip.py build-bench/host/jex-studio --json "$out/round_trip.json" >/dev/null
+"$python" bench/peers.py --studio build-bench/host/jex-studio "${before[@]}" --runs "$rounds" \
     --json "$out/peers.json" >/dev/null
 if [ ! -d tests/page/node_modules ]; then
     (cd tests/page && npm ci --no-audit --no-fund --loglevel=error </dev/null)
 fi
 node bench/page_typing.js --json "$out/typing.json" >/dev/null
 strip -o "$out/jex-studio.stripped" build-bench/host/jex-studio
-python3 bench/report.py "$out" "$out/jex-studio.stripped" >bench/RESULTS.md
+"$python" bench/report.py "$out" "$out/jex-studio.stripped" >bench/RESULTS.md
 # The start-up figures round by round, with every start's timeline, for a closer look.
 cp "$out/peers.json" bench/startup_rounds.json
 cat bench/RESULTS.md
