@@ -55,7 +55,9 @@
 
   window.jexDocument = Object.freeze({
     restore(text, line) {
-      editor.value = text;
+      // As one undoable step where the editor's keys script is there (it runs before this one).
+      if (window.jexEditor) window.jexEditor.replaceText(text);
+      else editor.value = text;
       log(line);
       report('text');
     },

@@ -202,4 +202,14 @@
     editor.addEventListener('blur', () => {
         tabMovesFocus = false;
     });
+
+    // For the other shell scripts, which share this script world: a whole-text change the shell
+    // makes (a recovery copy put back) is one step that Undo reverts, like Clear and Load.
+    window.jexEditor = Object.freeze({
+        replaceText(text) {
+            editor.focus();
+            replaceRange(0, editor.value.length, text);
+            editor.setSelectionRange(0, 0);
+        },
+    });
 })();

@@ -64,7 +64,8 @@ class RecoveryTest(unittest.TestCase):
 
         # The first one still runs: its copy is not another studio's to take.
         second = self.driven()
-        self.assertNotEqual(self.editor_text(second), typed)
+        started_with = self.editor_text(second)
+        self.assertNotEqual(started_with, typed)
         self.assertNotIn(RESTORED, [line for line, _ in second.log_lines()])
 
         first.process.send_signal(signal.SIGKILL)
@@ -72,6 +73,12 @@ class RecoveryTest(unittest.TestCase):
         third = self.driven()
         self.assertEqual(self.editor_text(third), typed)
         self.assertIn([RESTORED, "info"], third.log_lines())
+        # Putting the copy back is one step of the editor's undo stack, like Clear and Load.
+        undo_redo = third.execute(
+            "const editor = document.getElementById('code-input'); editor.focus();"
+            "document.execCommand('undo'); const undone = editor.value;"
+            "document.execCommand('redo'); return [undone, editor.value];")
+        self.assertEqual(undo_redo, [started_with, typed])
         # Claimed: a fourth start does not get the same text again.
         fourth = self.driven()
         self.assertNotEqual(self.editor_text(fourth), typed)
