@@ -8,6 +8,7 @@
 #include <climits>
 #include <random>
 
+#include "file_descriptor.h"
 #include "text.h"
 
 namespace jex_studio::shell {
@@ -79,75 +80,68 @@ std::optional<std::string> write_file_atomically(const std::string& path, std::s
     // 0666 lets the umask decide for a new file, as any editor's plain create would.
     const mode_t create_mode = forced_mode.value_or(0666);
     std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < kTempAttempts && fd < 0; ++attempt) {
+    FileDescriptor fd;
+    for (int attempt = 0; attempt < kTempAttempts && fd.get() < 0; ++attempt) {
         temp = directory + "/." + file_base_name(target) + "." + random_suffix() + ".tmp";
-        fd =
-            ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, create_mode);
-        if (fd < 0 && errno != EEXIST)
+        fd.reset(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                        create_mode));
+        if (fd.get() < 0 && errno != EEXIST)
             return system_error_text(errno);
     }
-    if (fd < 0)
+    if (fd.get() < 0)
         return system_error_text(EEXIST);
 
     auto fail = [&](int error) {
-        ::close(fd);
+        fd.reset();
         ::unlink(temp.c_str());
         return system_error_text(error);
     };
-    if (!write_all(fd, bytes))
+    if (!write_all(fd.get(), bytes))
         return fail(errno);
     if (forced_mode) {
-        if (::fchmod(fd, *forced_mode) != 0)
+        if (::fchmod(fd.get(), *forced_mode) != 0)
             return fail(errno);
     } else if (exists) {
         // Owner first: a change of owner may clear the set-id bits that the mode restores.
-        if (::fchown(fd, existing.st_uid, existing.st_gid) != 0) {
+        if (::fchown(fd.get(), existing.st_uid, existing.st_gid) != 0) {
             // Only the superuser may give a file away; ours it stays, like any editor's copy.
         }
-        if (::fchmod(fd, existing.st_mode & 07777) != 0)
+        if (::fchmod(fd.get(), existing.st_mode & 07777) != 0)
             return fail(errno);
     }
-    if (::fsync(fd) != 0)
+    if (::fsync(fd.get()) != 0)
         return fail(errno);
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(temp.c_str());
-        return system_error_text(error);
-    }
+    // Closed by hand: a write-back error may only show here.
+    if (::close(fd.release()) != 0)
+        return fail(errno);
     if (::rename(temp.c_str(), target.c_str()) != 0) {
         const int error = errno;
         ::unlink(temp.c_str());
         return system_error_text(error);
     }
     // The rename itself lives in the directory: flush that too, or a power cut may undo it.
-    if (const int dir = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    if (const FileDescriptor dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        dir.get() >= 0)
+        ::fsync(dir.get());
     return std::nullopt;
 }
 
 std::optional<std::string> read_whole_file(const std::string& path, std::string& bytes) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0)
         return system_error_text(errno);
     bytes.clear();
     char buffer[65536];
     for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0) {
-            const int error = errno;
-            ::close(fd);
-            return system_error_text(error);
-        }
+        if (got < 0)
+            return system_error_text(errno);
         if (got == 0)
             break;
         bytes.append(buffer, static_cast<std::size_t>(got));
     }
-    ::close(fd);
     return std::nullopt;
 }
 

@@ -119,13 +119,11 @@ std::variant<RecoveryStore, std::string> RecoveryStore::open(const std::string& 
     for (const Candidate& candidate : candidates(directory)) {
         const std::string base = directory + "/" + candidate.stem;
         const std::string lock = base + std::string(kLockSuffix);
-        const int fd = ::open(lock.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0)
+        FileDescriptor fd(::open(lock.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+        if (fd.get() < 0)
             continue;
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !still_named(fd, lock)) {
-            ::close(fd);  // a running studio's, or gone since the listing
-            continue;
-        }
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 || !still_named(fd.get(), lock))
+            continue;  // a running studio's, or gone since the listing
         const std::string copy_path = base + std::string(kCopySuffix);
         std::string bytes;
         std::optional<RecoveryCopy> copy;
@@ -135,12 +133,11 @@ std::variant<RecoveryStore, std::string> RecoveryStore::open(const std::string& 
             // Ended before it wrote anything: nothing to restore, nothing to keep.
             ::unlink(copy_path.c_str());
             ::unlink(lock.c_str());
-            ::close(fd);
             continue;
         }
         store.copy_path_ = copy_path;
         store.lock_path_ = lock;
-        store.lock_fd_ = fd;
+        store.lock_ = std::move(fd);
         store.leftover_ = std::move(copy);
         return store;
     }
@@ -149,59 +146,35 @@ std::variant<RecoveryStore, std::string> RecoveryStore::open(const std::string& 
     // ever sees an unlocked lock file of a running one.
     const std::string base = directory + "/" + fresh_stem();
     const std::string pending = base + std::string(kPendingSuffix);
-    const int fd = ::open(pending.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kCopyMode);
-    if (fd < 0)
+    FileDescriptor fd(::open(pending.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kCopyMode));
+    if (fd.get() < 0)
         return system_error_text(errno);
     store.lock_path_ = base + std::string(kLockSuffix);
-    if (::flock(fd, LOCK_EX) != 0 || ::rename(pending.c_str(), store.lock_path_.c_str()) != 0) {
+    if (::flock(fd.get(), LOCK_EX) != 0 ||
+        ::rename(pending.c_str(), store.lock_path_.c_str()) != 0) {
         const int error = errno;
         ::unlink(pending.c_str());
-        ::close(fd);
         return system_error_text(error);
     }
-    store.lock_fd_ = fd;
+    store.lock_ = std::move(fd);
     store.copy_path_ = base + std::string(kCopySuffix);
     return store;
 }
 
-RecoveryStore::RecoveryStore(RecoveryStore&& other) noexcept
-    : copy_path_(std::move(other.copy_path_)),
-      lock_path_(std::move(other.lock_path_)),
-      lock_fd_(std::exchange(other.lock_fd_, -1)),
-      leftover_(std::move(other.leftover_)) {}
-
-RecoveryStore& RecoveryStore::operator=(RecoveryStore&& other) noexcept {
-    if (this != &other) {
-        if (lock_fd_ >= 0)
-            ::close(lock_fd_);
-        copy_path_ = std::move(other.copy_path_);
-        lock_path_ = std::move(other.lock_path_);
-        lock_fd_ = std::exchange(other.lock_fd_, -1);
-        leftover_ = std::move(other.leftover_);
-    }
-    return *this;
-}
-
-RecoveryStore::~RecoveryStore() {
-    if (lock_fd_ >= 0)
-        ::close(lock_fd_);
-}
-
 std::optional<std::string> RecoveryStore::save(const RecoveryCopy& copy) {
-    if (lock_fd_ < 0)
+    if (lock_.get() < 0)
         return std::nullopt;  // discarded: the studio is closing
     return write_file_atomically(copy_path_, write_recovery_copy(copy), kCopyMode);
 }
 
 void RecoveryStore::discard() {
-    if (lock_fd_ < 0)
+    if (lock_.get() < 0)
         return;
     // Copy first: a lock file without a copy is cleaned up by the next start; the reverse
     // would be a copy no one could claim.
     ::unlink(copy_path_.c_str());
     ::unlink(lock_path_.c_str());
-    ::close(lock_fd_);
-    lock_fd_ = -1;
+    lock_.reset();
 }
 
 }  // namespace jex_studio::shell

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <variant>
 
+#include "file_descriptor.h"
+
 namespace jex_studio::shell {
 
 // What the studio keeps so that a crash or a kill loses no more than the last second of typing.
@@ -31,12 +33,12 @@ class RecoveryStore {
     // there is one, else starts a fresh name. The reason when the directory cannot be used.
     static std::variant<RecoveryStore, std::string> open(const std::string& directory);
 
-    RecoveryStore(RecoveryStore&& other) noexcept;
-    RecoveryStore& operator=(RecoveryStore&& other) noexcept;
+    RecoveryStore(RecoveryStore&&) noexcept = default;
+    RecoveryStore& operator=(RecoveryStore&&) noexcept = default;
     RecoveryStore(const RecoveryStore&) = delete;
     RecoveryStore& operator=(const RecoveryStore&) = delete;
     // Lets go of the lock and keeps the copy: an end without a proper close keeps the work.
-    ~RecoveryStore();
+    ~RecoveryStore() = default;
 
     // The claimed copy of an ended run, if any.
     const std::optional<RecoveryCopy>& leftover() const { return leftover_; }
@@ -52,7 +54,7 @@ class RecoveryStore {
 
     std::string copy_path_;
     std::string lock_path_;
-    int lock_fd_ = -1;
+    FileDescriptor lock_;  // held, and locked, while this studio runs
     std::optional<RecoveryCopy> leftover_;
 };
 
