@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -9,14 +10,16 @@
 
 namespace jex_studio::shell::gtk {
 
-// Each runs modally over `parent` and returns when it is answered.
-std::optional<std::string> choose_file_to_open(GtkWindow* parent);
-std::optional<std::string> choose_file_to_save(GtkWindow* parent, const std::string& current_path);
+// Each shows a modal dialog over `parent` and returns at once; `done` gets the answer. None runs
+// a nested main loop, so a quit request always ends the program.
+using ChosenPath = std::function<void(std::optional<std::string>)>;
+void choose_file_to_open(GtkWindow* parent, ChosenPath done);
+void choose_file_to_save(GtkWindow* parent, const std::string& current_path, ChosenPath done);
 void show_error_dialog(GtkWindow* parent, const std::string& message, const std::string& detail);
-bool confirm_dialog(GtkWindow* parent, const std::string& message, const std::string& detail,
-                    const std::string& accept);
-CloseChoice close_dialog(GtkWindow* parent, const std::string& question);
-// Answers the dialog that is up, if any, with Cancel, so that a quit request can end the program.
-void end_running_dialog();
+void confirm_dialog(GtkWindow* parent, const std::string& message, const std::string& detail,
+                    const std::string& accept, std::function<void(bool)> done);
+void save_question_dialog(GtkWindow* parent, const std::string& question,
+                          const std::string& detail, const std::string& discard,
+                          std::function<void(SaveChoice)> done);
 
 }  // namespace jex_studio::shell::gtk

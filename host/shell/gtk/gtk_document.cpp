@@ -11,30 +11,55 @@ namespace jex_studio::shell::gtk {
 
 namespace {
 
-// How long Save waits for the page to hand over the editor's text before it writes the last
-// text the page reported instead (a page busy in a long script answers late).
-constexpr guint kReadTimeoutMs = 3000;
+// One question to the page: answered by the script's result or by the time limit, whichever
+// comes first, and only once.
+struct PageQuestion {
+    DocumentPlatform::Reply<std::optional<std::string>> done;
+    GCancellable* cancellable = g_cancellable_new();
+    guint timer = 0;
+    bool answered = false;
 
-struct TextRequest {
-    bool done = false;
-    std::optional<std::string> text;
+    ~PageQuestion() { g_object_unref(cancellable); }
+
+    void answer(std::optional<std::string> text) {
+        if (answered)
+            return;
+        answered = true;
+        if (timer != 0)
+            g_source_remove(timer);
+        timer = 0;
+        g_cancellable_cancel(cancellable);
+        done(std::move(text));
+    }
 };
 
-void text_read_cb(GObject* source, GAsyncResult* result, gpointer data) {
-    auto request = std::unique_ptr<std::shared_ptr<TextRequest>>(
-        static_cast<std::shared_ptr<TextRequest>*>(data));
+void page_answer_cb(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<std::shared_ptr<PageQuestion>> question(
+        static_cast<std::shared_ptr<PageQuestion>*>(data));
     JSCValue* value =
         webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+    std::optional<std::string> text;
     if (value != nullptr && jsc_value_is_string(value)) {
         GBytes* bytes = jsc_value_to_string_as_bytes(value);
         gsize size = 0;
         const auto* chars = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-        (*request)->text = std::string(chars == nullptr ? "" : chars, size);
+        text = std::string(chars == nullptr ? "" : chars, size);
         g_bytes_unref(bytes);
     }
     if (value != nullptr)
         g_object_unref(value);
-    (*request)->done = true;
+    (*question)->answer(std::move(text));
+}
+
+gboolean page_question_timeout_cb(gpointer data) {
+    auto& question = *static_cast<std::shared_ptr<PageQuestion>*>(data);
+    question->timer = 0;
+    question->answer(std::nullopt);
+    return G_SOURCE_REMOVE;
+}
+
+void delete_page_question(gpointer data) {
+    delete static_cast<std::shared_ptr<PageQuestion>*>(data);
 }
 
 }  // namespace
@@ -50,7 +75,7 @@ class GtkDocument final : public DocumentPlatform {
     }
 
     void run_in_page(const std::string& code) override {
-        if (shell_.web_view == nullptr || !page_alive)
+        if (shell_.web_view == nullptr || !page_alive_)
             return;
         const std::string world(kBridgeWorldName);
         webkit_web_view_evaluate_javascript(shell_.web_view, code.c_str(),
@@ -58,58 +83,66 @@ class GtkDocument final : public DocumentPlatform {
                                             nullptr, nullptr, nullptr, nullptr);
     }
 
-    std::optional<std::string> read_editor_text() override {
-        if (shell_.web_view == nullptr || !page_alive)
-            return std::nullopt;
-        auto request = std::make_shared<TextRequest>();
+    void ask_page(const std::string& code, std::chrono::milliseconds limit,
+                  Reply<std::optional<std::string>> done) override {
+        auto question = std::make_shared<PageQuestion>();
+        question->done = std::move(done);
+        if (shell_.web_view == nullptr || !page_alive_) {
+            // Never before returning: the caller's state is settled first.
+            g_idle_add_full(
+                G_PRIORITY_DEFAULT,
+                [](gpointer data) {
+                    (*static_cast<std::shared_ptr<PageQuestion>*>(data))->answer(std::nullopt);
+                    return G_SOURCE_REMOVE;
+                },
+                new std::shared_ptr<PageQuestion>(question), delete_page_question);
+            return;
+        }
         const std::string world(kBridgeWorldName);
-        const char* code = "document.getElementById('code-input').value";
-        webkit_web_view_evaluate_javascript(shell_.web_view, code, -1, world.c_str(), nullptr,
-                                            nullptr, text_read_cb,
-                                            new std::shared_ptr<TextRequest>(request));
-        // Save is a modal step like its dialogs: wait here, the window keeps drawing.
-        bool timed_out = false;
-        const guint timer = g_timeout_add(
-            kReadTimeoutMs,
-            [](gpointer flag) {
-                *static_cast<bool*>(flag) = true;
-                return G_SOURCE_REMOVE;
-            },
-            &timed_out);
-        while (!request->done && !timed_out)
-            g_main_context_iteration(nullptr, TRUE);
-        if (!timed_out)
-            g_source_remove(timer);
-        return request->text;
+        question->timer = g_timeout_add_full(
+            G_PRIORITY_DEFAULT, static_cast<guint>(limit.count()), page_question_timeout_cb,
+            new std::shared_ptr<PageQuestion>(question), delete_page_question);
+        webkit_web_view_evaluate_javascript(shell_.web_view, code.c_str(),
+                                            static_cast<gssize>(code.size()), world.c_str(),
+                                            nullptr, question->cancellable, page_answer_cb,
+                                            new std::shared_ptr<PageQuestion>(question));
     }
 
-    std::optional<std::string> choose_save_path(const std::string& current_path) override {
-        return choose_file_to_save(shell_.window, current_path);
+    void choose_file_to_open(Reply<std::optional<std::string>> done) override {
+        gtk::choose_file_to_open(shell_.window, std::move(done));
+    }
+
+    void choose_save_path(const std::string& current_path,
+                          Reply<std::optional<std::string>> done) override {
+        choose_file_to_save(shell_.window, current_path, std::move(done));
     }
 
     void show_error(const std::string& message, const std::string& detail) override {
         show_error_dialog(shell_.window, message, detail);
     }
 
-    bool confirm(const std::string& message, const std::string& detail,
-                 const std::string& accept) override {
-        return confirm_dialog(shell_.window, message, detail, accept);
+    void confirm(const std::string& message, const std::string& detail,
+                 const std::string& accept, Reply<bool> done) override {
+        confirm_dialog(shell_.window, message, detail, accept, std::move(done));
     }
 
-    CloseChoice ask_before_close(const std::string& question) override {
+    void ask_to_save(const std::string& question, const std::string& detail,
+                     const std::string& discard, Reply<SaveChoice> done) override {
         if (shell_.window != nullptr)
             gtk_window_present(shell_.window);
-        return close_dialog(shell_.window, question);
+        save_question_dialog(shell_.window, question, detail, discard, std::move(done));
     }
 
-    bool page_alive = false;
-    // A dialog of the document is up: further requests wait for it instead of stacking.
-    bool busy = false;
-    // A file chosen in the Open dialog or dropped on the window, waiting for the page to ask.
-    std::string chosen_path;
+    void close_window() override {
+        if (shell_.app != nullptr)
+            g_application_quit(G_APPLICATION(shell_.app));
+    }
+
+    void set_page_alive(bool alive) { page_alive_ = alive; }
 
   private:
     Shell& shell_;
+    bool page_alive_ = false;
 };
 
 namespace {
@@ -118,65 +151,25 @@ GtkDocument& glue(Shell& shell) {
     return *shell.document_platform;
 }
 
-// Runs one step of the document that may show dialogs, unless another is still up; false
-// when it did not run.
-template <typename Step>
-bool exclusive(Shell& shell, Step step) {
-    GtkDocument& document = glue(shell);
-    if (document.busy || !shell.document)
-        return false;
-    document.busy = true;
-    const bool result = step(*shell.document);
-    document.busy = false;
-    return result;
-}
-
 void document_message_cb(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
     auto& shell = *static_cast<Shell*>(data);
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     if (!jsc_value_is_string(value) || !shell.document)
         return;
-    char* text = jsc_value_to_string(value);
-    shell.document->page_message(text);
-    g_free(text);
+    GBytes* bytes = jsc_value_to_string_as_bytes(value);
+    gsize size = 0;
+    const auto* chars = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    shell.document->page_message(std::string_view(chars == nullptr ? "" : chars, size));
+    g_bytes_unref(bytes);
 }
 
-// Hands `path` to the page through its own Load: the click makes the page ask for a file, and
-// the chooser request below answers at once with this path.
-void load_into_page(Shell& shell, const std::string& path) {
-    glue(shell).chosen_path = path;
-    glue(shell).run_in_page(click_load_script());
-}
-
-gboolean choose_and_load_cb(gpointer data) {
-    auto& shell = *static_cast<Shell*>(data);
-    std::optional<std::string> chosen;
-    exclusive(shell, [&](DocumentSession&) {
-        chosen = choose_file_to_open(shell.window);
-        return true;
-    });
-    if (chosen)
-        load_into_page(shell, *chosen);
-    return G_SOURCE_REMOVE;
-}
-
-// The page asks for a file (its Load button, or the click above). A request is only answered
-// at once: the page's file input is not in the document, so nothing keeps it alive while a
-// dialog is open, and a collected input never reads the file it was given (seen in two of
-// seven tries). So a request without a path waiting is cancelled, the dialog runs on its own,
-// and the chosen file goes in through a fresh click.
+// The page asks for a file (its Load button). The host reads files itself: the request is
+// cancelled and the document opens the file the desktop's dialog gives.
 gboolean run_file_chooser_cb(WebKitWebView*, WebKitFileChooserRequest* request, gpointer data) {
     auto& shell = *static_cast<Shell*>(data);
-    const std::string chosen = std::exchange(glue(shell).chosen_path, {});
-    if (chosen.empty()) {
-        webkit_file_chooser_request_cancel(request);
-        g_idle_add(choose_and_load_cb, &shell);
-        return TRUE;
-    }
-    const char* files[] = {chosen.c_str(), nullptr};
-    webkit_file_chooser_request_select_files(request, files);
+    webkit_file_chooser_request_cancel(request);
     if (shell.document)
-        shell.document->file_chosen(chosen);
+        shell.document->open();
     return TRUE;
 }
 
@@ -229,8 +222,9 @@ void drag_data_received_cb(GtkWidget* widget, GdkDragContext* context, int, int,
         g_strfreev(uris);
     }
     gtk_drag_finish(context, !path.empty(), FALSE, time);
-    if (!path.empty())
-        load_into_page(*static_cast<Shell*>(user_data), path);
+    auto& shell = *static_cast<Shell*>(user_data);
+    if (!path.empty() && shell.document)
+        shell.document->open(path);
 }
 
 // Replaces the page with a plain message: the page keeps dying, and reloading it again would
@@ -259,7 +253,7 @@ void show_page_failure(Shell& shell) {
 void web_process_terminated_cb(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                                gpointer data) {
     auto& shell = *static_cast<Shell*>(data);
-    glue(shell).page_alive = false;
+    glue(shell).set_page_alive(false);
     // Ended on purpose (the window is going away): nothing to bring back.
     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || !shell.document)
         return;
@@ -272,15 +266,15 @@ void web_process_terminated_cb(WebKitWebView* view, WebKitWebProcessTerminationR
 void load_changed_cb(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     if (event != WEBKIT_LOAD_COMMITTED)
         return;
-    glue(*static_cast<Shell*>(data)).page_alive = true;
-    glue(*static_cast<Shell*>(data)).chosen_path.clear();
+    glue(*static_cast<Shell*>(data)).set_page_alive(true);
 }
 
+// Every way of closing the window comes here; the document closes it once it may.
 gboolean window_delete_cb(GtkWidget*, GdkEvent*, gpointer data) {
     auto& shell = *static_cast<Shell*>(data);
-    const bool may_close =
-        exclusive(shell, [](DocumentSession& document) { return document.may_close(); });
-    return may_close ? FALSE : TRUE;
+    if (shell.document)
+        shell.document->request_close();
+    return TRUE;
 }
 
 }  // namespace
@@ -321,24 +315,28 @@ void watch_document_window(Shell& shell, GtkWindow* window) {
 }
 
 void open_document(Shell& shell) {
-    choose_and_load_cb(&shell);
+    if (shell.document)
+        shell.document->open();
 }
 
 void save_document(Shell& shell) {
-    exclusive(shell, [](DocumentSession& document) { return document.save(); });
+    if (shell.document)
+        shell.document->save();
 }
 
 void save_document_as(Shell& shell) {
-    exclusive(shell, [](DocumentSession& document) { return document.save_as(); });
+    if (shell.document)
+        shell.document->save_as();
 }
 
 void quit_guarded(Shell& shell) {
-    if (exclusive(shell, [](DocumentSession& document) { return document.may_close(); }))
+    if (shell.document)
+        shell.document->request_close();
+    else
         g_application_quit(G_APPLICATION(shell.app));
 }
 
 void quit_at_once(Shell& shell) {
-    end_running_dialog();
     g_application_quit(G_APPLICATION(shell.app));
 }
 

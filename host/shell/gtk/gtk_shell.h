@@ -61,7 +61,7 @@ void save_document(Shell& shell);
 void save_document_as(Shell& shell);
 // Quit, asking first when there are unsaved changes.
 void quit_guarded(Shell& shell);
-// Quit now, without asking, cancelling a dialog that is up; the recovery copy stays.
+// Quit now, without asking, also while a dialog is up; the recovery copy stays.
 void quit_at_once(Shell& shell);
 // wkg_bridge.cpp: runs in the bridge world before any page script; relays calls to the host.
 std::string_view relay_bridge_script();

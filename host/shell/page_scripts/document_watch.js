@@ -1,7 +1,10 @@
 // Tells the host what the editor holds, so that it can mark the window as modified, ask before
 // closing, and keep a recovery copy: once when the page has started, then each time the text
 // changed and typing paused for half a second, or after at most a second of steady typing.
-// Also gives the host a few verbs on the page: restore the text, add a log line, start Load.
+// Every change of the editor's text fires `input`, typing and the whole-text writes of Load,
+// Clear, restore and open alike, so that event is all there is to follow.
+// Also gives the host a few verbs on the page: hand over the text, restore it, open a file's
+// text, add a log line.
 (() => {
   'use strict';
   const editor = document.getElementById('code-input');
@@ -9,51 +12,53 @@
   if (!editor || !handlers || !handlers.jexDocument) return;
   const host = handlers.jexDocument;
 
-  const POLL_MS = 100;
   const QUIET_MS = 500;
   const LONGEST_WAIT_MS = 1000;
 
   let reported = editor.value;
-  let seen = reported;
-  let changedAt = 0;
-  let waitingSince = 0;
+  let quietTimer = 0;
+  let longestTimer = 0;
 
+  // "KIND\nTEXT": the host takes the text as it is, with nothing to decode.
   const report = (kind) => {
+    clearTimeout(quietTimer);
+    clearTimeout(longestTimer);
+    quietTimer = longestTimer = 0;
     reported = editor.value;
-    seen = reported;
-    waitingSince = 0;
-    host.postMessage(JSON.stringify({ kind, text: reported }));
+    host.postMessage(kind + '\n' + reported);
   };
 
-  // Typing fires input events, but the page's own Load and Clear set the value from script,
-  // which fires none: so the value itself is watched.
-  setInterval(() => {
-    const now = Date.now();
-    const value = editor.value;
-    if (value !== seen) {
-      seen = value;
-      changedAt = now;
-      if (!waitingSince) waitingSince = now;
-    }
-    if (value === reported) {
-      waitingSince = 0;
+  const reportIfChanged = () => {
+    if (editor.value === reported) {
+      clearTimeout(quietTimer);
+      clearTimeout(longestTimer);
+      quietTimer = longestTimer = 0;
       return;
     }
-    if (now - changedAt >= QUIET_MS || now - waitingSince >= LONGEST_WAIT_MS) report('text');
-  }, POLL_MS);
+    report('text');
+  };
 
-  const log = (text) => {
+  editor.addEventListener('input', () => {
+    clearTimeout(quietTimer);
+    quietTimer = setTimeout(reportIfChanged, QUIET_MS);
+    if (!longestTimer) longestTimer = setTimeout(reportIfChanged, LONGEST_WAIT_MS);
+  });
+
+  const log = (text, kind) => {
     const output = document.getElementById('output');
     const content = document.getElementById('output-content');
     if (!content) return;
     const line = document.createElement('span');
     line.textContent = text + '\n';
-    line.className = 'info';
+    line.className = kind || 'info';
     content.appendChild(line);
     if (output) output.scrollTop = output.scrollHeight;
   };
 
   window.jexDocument = Object.freeze({
+    text() {
+      return editor.value;
+    },
     restore(text, line) {
       // As one undoable step where the editor's keys script is there (it runs before this one).
       if (window.jexEditor) window.jexEditor.replaceText(text);
@@ -61,11 +66,21 @@
       log(line);
       report('text');
     },
-    log,
-    load() {
-      const button = document.getElementById('load-file');
-      if (button) button.click();
+    // A file's text, read by the host, as the page's Load shows it. Setting the value starts the
+    // editor's undo history afresh, so Undo never brings another document's text back under
+    // this file's name.
+    open(text, name, size) {
+      editor.value = text;
+      editor.focus();
+      editor.setSelectionRange(0, 0);
+      editor.scrollTop = 0;
+      editor.scrollLeft = 0;
+      editor.dispatchEvent(new Event('input', { bubbles: true }));
+      log('📂 Loaded: ' + name + ' (' + size + ' bytes)');
+      report('text');
+      return editor.value;
     },
+    log,
   });
 
   report('started');
