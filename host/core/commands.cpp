@@ -42,7 +42,10 @@ Outcome output_unless_silent_failure(const ChildOutput& output) {
 Outcome encode_source(std::string_view input, JexState& state) {
     std::lock_guard lock(state.lock);
     const std::string encoder = state.encoder_location;
-    const std::string scratch = join_path(scratch_directory(), kScratchFileName);
+    std::string folder;
+    if (auto failure = private_scratch_folder(folder))
+        return Outcome::error(*failure);
+    const std::string scratch = join_path(folder, kScratchFileName);
 
     if (auto failure = write_private_file(scratch, input))
         return Outcome::error(*failure);

@@ -1,10 +1,12 @@
 #include "scratch_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
 
 #include "file_descriptor.h"
 #include "text.h"
@@ -14,6 +16,67 @@ namespace jex_studio {
 namespace {
 
 constexpr mode_t kPrivateFileMode = S_IRUSR | S_IWUSR;
+constexpr std::string_view kFolderPattern = "jex-studio-XXXXXX";
+
+// The folder this process made, and where; empty before the first use.
+struct ScratchFolder {
+    std::mutex lock;
+    std::string parent;
+    std::string path;
+    pid_t owner = 0;  // a forked child is another studio and makes its own
+};
+
+ScratchFolder& scratch_folder_state() {
+    static ScratchFolder state;
+    return state;
+}
+
+// A private directory of this user, seen without following a link.
+bool is_private_directory(const struct stat& st) {
+    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
+
+bool still_ours(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && is_private_directory(st);
+}
+
+// Empties the directory open on `dir` (taken over and closed), descending only into real
+// directories: a link inside is removed itself, never followed.
+void remove_contents(int dir) {
+    DIR* listing = ::fdopendir(dir);
+    if (listing == nullptr) {
+        ::close(dir);
+        return;
+    }
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        if (::unlinkat(dir, name.c_str(), 0) == 0 || (errno != EISDIR && errno != EPERM))
+            continue;
+        const int child =
+            ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (child >= 0) {
+            remove_contents(child);
+            ::unlinkat(dir, name.c_str(), AT_REMOVEDIR);
+        }
+    }
+    ::closedir(listing);
+}
+
+void remove_folder(const std::string& path) {
+    const int dir = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0)
+        return;  // gone already, or a link planted at its name
+    struct stat st {};
+    if (::fstat(dir, &st) != 0 || !is_private_directory(st)) {
+        ::close(dir);
+        return;
+    }
+    remove_contents(dir);
+    ::rmdir(path.c_str());
+}
 
 std::string env_or_empty(const char* name) {
     const char* value = std::getenv(name);
@@ -33,6 +96,38 @@ std::string scratch_directory() {
     if (auto dir = env_or_empty("XDG_RUNTIME_DIR"); !dir.empty())
         return dir;
     return "/tmp";
+}
+
+std::optional<std::string> private_scratch_folder(std::string& folder) {
+    ScratchFolder& state = scratch_folder_state();
+    const std::lock_guard guard(state.lock);
+    const std::string parent = scratch_directory();
+    if (state.owner == ::getpid() && state.parent == parent && still_ours(state.path)) {
+        folder = state.path;
+        return std::nullopt;
+    }
+    if (state.owner == ::getpid() && !state.path.empty())
+        remove_folder(state.path);
+    // mkdtemp creates the directory 0700 under a name no one held, and fails rather than follow
+    // a link planted at it.
+    std::string path = join_path(parent, kFolderPattern);
+    if (::mkdtemp(path.data()) == nullptr)
+        return system_error_text(errno);
+    state.parent = parent;
+    state.path = path;
+    state.owner = ::getpid();
+    folder = path;
+    return std::nullopt;
+}
+
+void remove_scratch_folder() {
+    ScratchFolder& state = scratch_folder_state();
+    const std::lock_guard guard(state.lock);
+    if (state.owner == ::getpid() && !state.path.empty())
+        remove_folder(state.path);
+    state.parent.clear();
+    state.path.clear();
+    state.owner = 0;
 }
 
 std::string join_path(std::string_view directory, std::string_view name) {

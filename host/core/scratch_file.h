@@ -10,6 +10,17 @@ namespace jex_studio {
 // (XDG_RUNTIME_DIR), else /tmp.
 std::string scratch_directory();
 
+// This studio's own folder for its scratch copy, inside scratch_directory(): created private
+// (0700) at first use under a fresh name, so that two studios never share one scratch file and
+// the file keeps its name. Made anew when what is there is no longer that folder (removed, or
+// something else put at its name), when scratch_directory() changes, and in a forked child.
+// Safe to call from any thread. The system's error text when no folder can be made.
+std::optional<std::string> private_scratch_folder(std::string& folder);
+
+// Removes the folder of private_scratch_folder() with what is in it, never following a link;
+// something else at its name is left alone. Called when the studio ends.
+void remove_scratch_folder();
+
 // `directory` joined with `name` by exactly one separator.
 std::string join_path(std::string_view directory, std::string_view name);
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "child_process.h"
+#include "scratch_file.h"
 #include "shell/backend.h"
 
 namespace jex_studio::shell {
@@ -44,7 +45,10 @@ std::optional<std::string> Application::run(const ApplicationContext& context) {
     // The window is gone: no outside program may outlive it, and a command stuck on one must not
     // keep the process alive.
     terminate_running_children();
-    if (!worker.stop(kWorkerGrace)) {
+    const bool stopped = worker.stop(kWorkerGrace);
+    // Its outside programs are ended: nothing reads the scratch copy any more.
+    remove_scratch_folder();
+    if (!stopped) {
         std::fflush(nullptr);
         _exit(error ? 101 : 0);
     }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <utility>
@@ -24,6 +25,8 @@ namespace {
 constexpr std::string_view kLockSuffix = ".lock";
 constexpr std::string_view kCopySuffix = ".json";
 constexpr std::string_view kPendingSuffix = ".pending";
+// Kept-aside copies end in ".json" but have no lock file, so open() never takes them again.
+constexpr std::string_view kSetAsidePrefix = "damaged-";
 constexpr mode_t kDirectoryMode = 0700;
 constexpr mode_t kCopyMode = 0600;
 
@@ -80,6 +83,25 @@ std::vector<Candidate> candidates(const std::string& directory) {
     return found;
 }
 
+// Moves a damaged copy out of the candidates' way under a name not yet taken: "damaged-<stem>-
+// <unix time>.json". Where it now is, or the system's error text.
+std::variant<std::string, int> set_copy_aside(const std::string& directory, const std::string& stem,
+                                              const std::string& copy_path) {
+    const std::string base = directory + "/" + std::string(kSetAsidePrefix) + stem + "-" +
+                             std::to_string(std::time(nullptr));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string aside =
+            base + (attempt == 0 ? "" : "-" + std::to_string(attempt)) + std::string(kCopySuffix);
+        struct stat st {};
+        if (::lstat(aside.c_str(), &st) == 0)
+            continue;
+        if (::rename(copy_path.c_str(), aside.c_str()) != 0)
+            return errno;
+        return aside;
+    }
+    return EEXIST;
+}
+
 }  // namespace
 
 std::string write_recovery_copy(const RecoveryCopy& copy) {
@@ -125,14 +147,28 @@ std::variant<RecoveryStore, std::string> RecoveryStore::open(const std::string& 
         if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 || !still_named(fd.get(), lock))
             continue;  // a running studio's, or gone since the listing
         const std::string copy_path = base + std::string(kCopySuffix);
+        struct stat st {};
+        if (::lstat(copy_path.c_str(), &st) != 0 && errno == ENOENT) {
+            // Ended before it wrote anything: nothing to restore, nothing to keep.
+            ::unlink(lock.c_str());
+            continue;
+        }
         std::string bytes;
         std::optional<RecoveryCopy> copy;
-        if (!read_whole_file(copy_path, bytes))
-            copy = read_recovery_copy(bytes);
-        if (!copy) {
-            // Ended before it wrote anything: nothing to restore, nothing to keep.
-            ::unlink(copy_path.c_str());
-            ::unlink(lock.c_str());
+        auto error = read_document_file(copy_path, bytes);
+        if (!error && !(copy = read_recovery_copy(bytes)))
+            error = "not a well-formed recovery copy";
+        if (error) {
+            // Someone's work may still be in there: keep it where a person can look.
+            const auto aside = set_copy_aside(directory, candidate.stem, copy_path);
+            if (const auto* moved = std::get_if<std::string>(&aside)) {
+                store.set_aside_.push_back({*moved, *error});
+                ::unlink(lock.c_str());
+            } else {
+                store.set_aside_.push_back(
+                    {copy_path,
+                     *error + "; not moved aside: " + system_error_text(std::get<int>(aside))});
+            }
             continue;
         }
         store.copy_path_ = copy_path;

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "file_descriptor.h"
 
@@ -14,6 +15,12 @@ struct RecoveryCopy {
     std::string text;  // the editor's text
     std::string path;  // the document's file, empty for a new program
     bool operator==(const RecoveryCopy&) const = default;
+};
+
+// A leftover copy that could not be restored, moved out of the way instead of deleted.
+struct SetAsideCopy {
+    std::string path;    // where it is now
+    std::string reason;  // why it could not be restored
 };
 
 std::string write_recovery_copy(const RecoveryCopy& copy);
@@ -30,7 +37,9 @@ std::string default_recovery_directory();
 class RecoveryStore {
   public:
     // Creates the directory (0700) when missing, claims the newest copy left by an ended run if
-    // there is one, else starts a fresh name. The reason when the directory cannot be used.
+    // there is one, else starts a fresh name. A leftover that cannot be read or is malformed is
+    // renamed aside ("damaged-…") and listed in set_aside(). The reason when the directory
+    // cannot be used.
     static std::variant<RecoveryStore, std::string> open(const std::string& directory);
 
     RecoveryStore(RecoveryStore&&) noexcept = default;
@@ -48,6 +57,8 @@ class RecoveryStore {
     void discard();
 
     const std::string& copy_path() const { return copy_path_; }
+    // The leftovers that open() found damaged and kept aside, for the log.
+    const std::vector<SetAsideCopy>& set_aside() const { return set_aside_; }
 
   private:
     RecoveryStore() = default;
@@ -56,6 +67,7 @@ class RecoveryStore {
     std::string lock_path_;
     FileDescriptor lock_;  // held, and locked, while this studio runs
     std::optional<RecoveryCopy> leftover_;
+    std::vector<SetAsideCopy> set_aside_;
 };
 
 }  // namespace jex_studio::shell

@@ -45,7 +45,7 @@ mode_t mode_of(const std::string& path) {
 class EncodeTest : public ::testing::Test {
   protected:
     void SetUp() override { ws.add_program("python3", kFakePython); }
-    std::string scratch() const { return ws.path("tmp/" + std::string(kScratchFileName)); }
+    std::string scratch() const { return ws.scratch_file(); }
     Outcome encode(std::string_view input) { return encode_source(input, state); }
 
     Workspace ws;
@@ -90,7 +90,7 @@ TEST_F(EncodeTest, WritesExactBytesAndPassesTheEncoderItsArguments) {
     ws.write(kEncoderPath, "printf '%s|%s' \"$0\" \"$*\"; cat \"$2\" > seen.c");
     const std::string source = "int caf\xC3\xA9 = 1; /* \xE2\x9A\xA1 */";
     EXPECT_EQ(encode(source), Outcome::success(kEncoderPath + "|encode " + scratch() + " --json"));
-    EXPECT_EQ(ws.read("tmp/jex_gui_input.c"), source);  // no newline added, kept after the call
+    EXPECT_EQ(testing::read_file(scratch()), source);  // no newline added, kept after the call
     EXPECT_EQ(ws.read("seen.c"), source);
 }
 
@@ -107,7 +107,7 @@ TEST_F(EncodeTest, MissingInterpreterIsAnExecutionFailureAfterTheWrite) {
     fs::remove(ws.path("bin/python3"));
     EXPECT_EQ(encode("x"),
               Outcome::error("JEX execution failed: No such file or directory (os error 2)"));
-    EXPECT_EQ(ws.read("tmp/jex_gui_input.c"), "x");
+    EXPECT_EQ(testing::read_file(scratch()), "x");
 }
 
 TEST_F(EncodeTest, UnwritableScratchDirectoryAnswersTheBareErrorAndRunsNothing) {
@@ -132,12 +132,12 @@ TEST_F(EncodeTest, NeverWritesIntoAnotherUsersFile) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to give a file to another user";
     ws.write(kEncoderPath, "touch ran");
-    ws.write("tmp/jex_gui_input.c", "someone else's");
+    ws.write(fs::relative(scratch(), ws.root()).string(), "someone else's");
     ASSERT_EQ(::chown(scratch().c_str(), 65534, 65534), 0);
     const Outcome outcome = encode("overwrite attempt");
     EXPECT_FALSE(outcome.ok);
     EXPECT_NE(outcome.text.find("not a regular file owned by you"), std::string::npos);
-    EXPECT_EQ(ws.read("tmp/jex_gui_input.c"), "someone else's");
+    EXPECT_EQ(testing::read_file(scratch()), "someone else's");
     EXPECT_FALSE(ws.exists("ran"));
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "dispatcher.h"
@@ -44,7 +45,7 @@ TEST_P(DispatchTest, AnswersTheCommandsTexts) {
     EXPECT_EQ(dispatch(c.command, c.args, states), c.expected);
     // Only a call that reached the encode command may write the scratch file.
     const bool encoded = c.expected && c.expected->ok && c.expected->text.starts_with("encoded:");
-    EXPECT_EQ(ws.exists("tmp/jex_gui_input.c"), encoded);
+    EXPECT_EQ(std::filesystem::exists(ws.scratch_file()), encoded);
 }
 
 const std::vector<std::uint8_t> kBytes = {1, 2, 3};

@@ -34,7 +34,7 @@ TEST(Stress, HundredConsecutiveEncodesKeepTheScratchFileExact) {
         const std::string source =
             "int v" + std::to_string(i) + ";" + std::string((i * 37) % 101, 'x');
         ASSERT_EQ(encode_source(source, state), Outcome::success(source)) << "call " << i;
-        ASSERT_EQ(ws.read("tmp/jex_gui_input.c"), source) << "call " << i;
+        ASSERT_EQ(testing::read_file(ws.scratch_file()), source) << "call " << i;
     }
 }
 

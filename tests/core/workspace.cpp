@@ -7,6 +7,9 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "commands.h"
+#include "scratch_file.h"
+
 namespace fs = std::filesystem;
 
 namespace jex_studio::testing {
@@ -39,6 +42,15 @@ Workspace::~Workspace() {
     else
         ::unsetenv("TMPDIR");
     fs::remove_all(root_, ec);
+}
+
+std::string Workspace::scratch_file() const {
+    std::string folder;
+    if (auto error = private_scratch_folder(folder))
+        throw std::runtime_error("no scratch folder: " + *error);
+    if (fs::path(folder).parent_path() != fs::path(path("tmp")))
+        throw std::runtime_error("scratch folder outside the workspace: " + folder);
+    return join_path(folder, kScratchFileName);
 }
 
 std::string Workspace::path(std::string_view relative) const {

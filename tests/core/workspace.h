@@ -21,6 +21,9 @@ class Workspace {
     void write(std::string_view relative, std::string_view content, bool executable = false);
     std::string read(std::string_view relative) const;
     bool exists(std::string_view relative) const;
+    // Where the encode command writes its scratch copy: the process's private folder inside
+    // this workspace's tmp/ (made now when it was not there yet).
+    std::string scratch_file() const;
 
     // Puts a program named `name` in the workspace's bin/ folder, which is first on PATH.
     void add_program(std::string_view name, std::string_view script);

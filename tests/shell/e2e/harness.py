@@ -108,6 +108,36 @@ def descendants(root):
     return found
 
 
+# The web process's own name (its comm, which the kernel cuts to 15 characters). Where WebKit
+# sandboxes it, it is not the studio's child but a grandchild (studio -> bwrap -> web process).
+WEB_PROCESS_NAME = "WebKitWebProces"
+
+
+def process_name(pid):
+    try:
+        with open(f"/proc/{pid}/comm") as comm:
+            return comm.read().rstrip("\n")
+    except OSError:
+        return None
+
+
+def web_processes(root):
+    """The running web processes among all descendants of `root`."""
+    return sorted(pid for pid in alive(descendants(root))
+                  if process_name(pid) == WEB_PROCESS_NAME)
+
+
+# Lines that WebKit's and GLib's own code prints on standard error, whatever program embeds
+# them: the sandboxed web process finds no accessibility bus, and the web process's libglvnd
+# sometimes asserts on exit. Anything else there is the studio's.
+FOREIGN_STDERR = ("Can't connect to a11y bus", "glvnd")
+
+
+def studio_stderr_lines(err):
+    return [line for line in err.splitlines()
+            if not any(foreign in line for foreign in FOREIGN_STDERR)]
+
+
 def alive(pids):
     """The pids that still run (a zombie has ended; it only waits to be reaped)."""
     table = processes()

@@ -15,7 +15,7 @@ import subprocess
 import tempfile
 import time
 
-from harness import STUDIO, base_env, wait_for
+from harness import STUDIO, base_env, wait_for, web_processes
 
 PRODUCT_TITLE = "JEX Studio \u2014 Quorvane"
 
@@ -227,17 +227,9 @@ class OutsideStudio:
         return wait_for(lambda: any(copy["text"] == text for copy in self.copies()), timeout)
 
     def web_process(self):
-        for entry in os.listdir("/proc"):
-            if not entry.isdigit():
-                continue
-            with contextlib.suppress(OSError):
-                with open(f"/proc/{entry}/stat") as stat:
-                    parent = int(stat.read().rsplit(")", 1)[1].split()[1])
-                with open(f"/proc/{entry}/cmdline", "rb") as cmdline:
-                    command = cmdline.read()
-                if parent == self.process.pid and b"WebKitWebProcess" in command:
-                    return int(entry)
-        return None
+        """The page's web process, sandboxed or not; None while there is none."""
+        found = web_processes(self.process.pid)
+        return found[0] if found else None
 
     def wait_exit(self, timeout):
         with contextlib.suppress(subprocess.TimeoutExpired):

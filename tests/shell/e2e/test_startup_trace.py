@@ -6,7 +6,7 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import STUDIO, Display, base_env, wait_for
+from harness import STUDIO, Display, base_env, studio_stderr_lines, wait_for
 
 # Stages that every start reaches in this order (others may come between them).
 ORDERED = ["main", "toolkit ready", "load requested", "request /index.html", "load committed",
@@ -47,8 +47,8 @@ class StartupTraceTest(unittest.TestCase):
                 self.assertEqual(len(lines.readlines()), len(stages))
             self.assertEqual(studio.returncode, 0)
             self.assertEqual(out, "")
-            # A stray libglvnd assertion from the web process on exit is not the studio's.
-            self.assertEqual([line for line in err.splitlines() if "glvnd" not in line], [])
+            # WebKit's own warnings (the sandboxed web process's, say) are not the studio's.
+            self.assertEqual(studio_stderr_lines(err), [])
 
 
 if __name__ == "__main__":

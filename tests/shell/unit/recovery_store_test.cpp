@@ -6,8 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 namespace jex_studio::shell {
 namespace {
@@ -23,7 +27,12 @@ class RecoveryStoreTest : public ::testing::Test {
         root = pattern;
         dir = root / "state" / "jex-studio";
     }
-    void TearDown() override { fs::remove_all(root); }
+    void TearDown() override {
+        if (fs::exists(dir))
+            for (const auto& entry : fs::directory_iterator(dir))
+                fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
+        fs::remove_all(root);
+    }
 
     RecoveryStore open_store() {
         auto opened = RecoveryStore::open(dir);
@@ -135,6 +144,81 @@ TEST_F(RecoveryStoreTest, TheNewestOfSeveralLeftoversComesBackFirst) {
     ASSERT_TRUE(first.leftover() && second.leftover());
     EXPECT_EQ(first.leftover()->text, "newer");
     EXPECT_EQ(second.leftover()->text, "older");
+}
+
+TEST_F(RecoveryStoreTest, ADamagedLeftoverIsKeptAsideAndTheNextOneStillClaimed) {
+    fs::create_directories(dir);
+    const auto plant = [&](const std::string& stem, int age_seconds) {
+        std::ofstream(dir / (stem + ".lock"));
+        const fs::path copy = dir / (stem + ".json");
+        if (fs::exists(copy))
+            fs::last_write_time(
+                copy, fs::file_time_type::clock::now() - std::chrono::seconds(age_seconds));
+    };
+    // The good copy is the oldest, so every damaged one is tried before it.
+    std::ofstream(dir / "good.json") << write_recovery_copy({"kept work", "/src/a.c"});
+    plant("good", 100);
+    // (stem, how it is damaged, part of the reason given)
+    struct Damage {
+        std::string stem;
+        std::function<void(const fs::path&)> make;
+        std::string reason;
+    };
+    std::vector<Damage> damages = {
+        {"malformed", [](const fs::path& p) { std::ofstream(p) << "{\"text\": \"cut sho"; },
+         "not a well-formed recovery copy"},
+        {"folder", [](const fs::path& p) { fs::create_directory(p); }, "Is a directory"},
+    };
+    if (::geteuid() != 0)  // the superuser reads it anyway
+        damages.push_back({"unreadable",
+                           [](const fs::path& p) {
+                               std::ofstream(p) << write_recovery_copy({"locked out", ""});
+                               ::chmod(p.c_str(), 0);
+                           },
+                           "Permission denied"});
+    for (const auto& damage : damages) {
+        damage.make(dir / (damage.stem + ".json"));
+        plant(damage.stem, 10);
+    }
+
+    auto store = open_store();
+    ASSERT_TRUE(store.leftover());
+    EXPECT_EQ(*store.leftover(), (RecoveryCopy{"kept work", "/src/a.c"}));
+    ASSERT_EQ(store.set_aside().size(), damages.size());
+    for (const auto& damage : damages) {
+        SCOPED_TRACE(damage.stem);
+        const auto found = std::find_if(store.set_aside().begin(), store.set_aside().end(),
+                                        [&](const SetAsideCopy& aside) {
+                                            return fs::path(aside.path)
+                                                .filename()
+                                                .string()
+                                                .starts_with("damaged-" + damage.stem + "-");
+                                        });
+        ASSERT_NE(found, store.set_aside().end());
+        EXPECT_NE(found->reason.find(damage.reason), std::string::npos) << found->reason;
+        EXPECT_EQ(fs::path(found->path).parent_path(), dir);
+        EXPECT_TRUE(fs::exists(fs::symlink_status(found->path))) << "not kept";
+        EXPECT_FALSE(fs::exists(dir / (damage.stem + ".json")));
+        EXPECT_FALSE(fs::exists(dir / (damage.stem + ".lock")));
+    }
+    const auto malformed = std::find_if(
+        store.set_aside().begin(), store.set_aside().end(), [](const SetAsideCopy& aside) {
+            return aside.path.find("malformed") != std::string::npos;
+        });
+    ASSERT_NE(malformed, store.set_aside().end());
+    std::ifstream kept(malformed->path);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "{\"text\": \"cut sho");
+
+    // Kept aside for good: a later start neither claims nor lists them again.
+    store.discard();
+    auto next = open_store();
+    EXPECT_FALSE(next.leftover());
+    EXPECT_TRUE(next.set_aside().empty());
+    next.discard();
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
+        EXPECT_TRUE(entry.path().filename().string().starts_with("damaged-")) << entry.path();
+    }
 }
 
 TEST(RecoveryCopyFormat, RoundTripsAnyTextAndRefusesGarbage) {

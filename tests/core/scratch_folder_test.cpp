@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "fixtures.h"
+#include "scratch_file.h"
+#include "workspace.h"
+
+namespace jex_studio {
+namespace {
+
+using testing::kFakePython;
+using testing::read_file;
+using testing::Workspace;
+namespace fs = std::filesystem;
+
+// Echoes the file it was given: its name, then its text. With `rendezvous`, it first waits
+// until two encoders have started, so both scratch copies are written before either is read.
+std::string echoing_encoder(bool rendezvous) {
+    std::string script;
+    if (rendezvous)
+        script +=
+            "touch started.$$; n=0\n"
+            "while [ $(ls started.* | wc -l) -lt 2 ] && [ $n -lt 1000 ]; do\n"
+            "  sleep 0.01; n=$((n+1)); done\n"
+            "[ $n -lt 1000 ] && touch met.$$\n";
+    return script + "printf '%s\\n' \"$2\"; cat \"$2\"";
+}
+
+std::vector<std::string> entries(const std::string& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(directory))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+class ScratchFolderTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ws.add_program("python3", kFakePython); }
+    void TearDown() override { remove_scratch_folder(); }
+
+    Workspace ws;
+    JexState state;
+};
+
+TEST_F(ScratchFolderTest, IsPrivateKeepsTheFileNameAndGoesAwayWhenRemoved) {
+    ws.write(JexState::kDefaultEncoderLocation, echoing_encoder(false));
+    const Outcome outcome = encode_source("int x;", state);
+    ASSERT_TRUE(outcome.ok) << outcome.text;
+    const fs::path scratch = outcome.text.substr(0, outcome.text.find('\n'));
+    EXPECT_EQ(outcome.text, scratch.string() + "\nint x;");
+    EXPECT_EQ(scratch.filename(), kScratchFileName);
+    const fs::path folder = scratch.parent_path();
+    EXPECT_EQ(folder.parent_path(), fs::path(ws.path("tmp")));
+    EXPECT_TRUE(folder.filename().string().starts_with("jex-studio-")) << folder;
+
+    struct stat st {};
+    ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_EQ(st.st_uid, ::geteuid());
+
+    // Later encodes use the same folder; the removal takes it and what is in it.
+    ASSERT_TRUE(encode_source("int y;", state).ok);
+    EXPECT_EQ(ws.scratch_file(), scratch.string());
+    remove_scratch_folder();
+    EXPECT_TRUE(entries(ws.path("tmp")).empty());
+}
+
+TEST_F(ScratchFolderTest, ALinkPutAtItsNameIsNeverFollowed) {
+    ws.write(JexState::kDefaultEncoderLocation, echoing_encoder(false));
+    const fs::path first = fs::path(ws.scratch_file()).parent_path();
+    // Someone replaces the folder with a link to a folder of their choosing.
+    ws.write("victim/jex_gui_input.c", "precious");
+    fs::remove_all(first);
+    fs::create_directory_symlink(ws.path("victim"), first);
+
+    const Outcome outcome = encode_source("int x;", state);
+    ASSERT_TRUE(outcome.ok) << outcome.text;
+    const fs::path second = fs::path(outcome.text.substr(0, outcome.text.find('\n'))).parent_path();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(read_file(ws.path("victim/jex_gui_input.c")), "precious");
+
+    remove_scratch_folder();
+    EXPECT_FALSE(fs::exists(second));
+    EXPECT_TRUE(fs::is_symlink(first)) << "the link is not the studio's to remove";
+    EXPECT_EQ(read_file(ws.path("victim/jex_gui_input.c")), "precious");
+}
+
+TEST_F(ScratchFolderTest, TwoStudiosEncodingAtOnceEachGetTheirOwnResult) {
+    ws.write(JexState::kDefaultEncoderLocation, echoing_encoder(true));
+    // Each studio is a process of its own, as in real life; both encode at the same moment.
+    const std::vector<std::string> sources = {"int studio_a(void) { return 1; }",
+                                              "int studio_b(void) { return 2; }"};
+    std::vector<pid_t> studios;
+    for (const std::string& source : sources) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            JexState own;
+            const Outcome outcome = encode_source(source, own);
+            std::string scratch = outcome.text.substr(0, outcome.text.find('\n'));
+            const bool own_result = outcome.ok && outcome.text == scratch + "\n" + source;
+            remove_scratch_folder();
+            ::_exit(own_result ? 0 : 1);
+        }
+        studios.push_back(pid);
+    }
+    for (const pid_t pid : studios) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "a studio got another's result";
+    }
+    // Both encoders ran at once, and each studio removed its folder at its end.
+    std::size_t met = 0;
+    for (const auto& name : entries(ws.root()))
+        met += name.starts_with("met.") ? 1 : 0;
+    EXPECT_EQ(met, 2u);
+    EXPECT_TRUE(entries(ws.path("tmp")).empty());
+}
+
+TEST_F(ScratchFolderTest, AMissingScratchDirectoryIsTheSystemsError) {
+    ::setenv("TMPDIR", ws.path("no/such/dir").c_str(), 1);
+    std::string folder;
+    EXPECT_EQ(private_scratch_folder(folder), "No such file or directory (os error 2)");
+}
+
+}  // namespace
+}  // namespace jex_studio
