@@ -1,6 +1,7 @@
 // The menu bar: a GMenu built from the portable menu table, with actions on the window.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "gtk/gtk_shell.h"
@@ -51,12 +52,18 @@ void close_cb(GSimpleAction*, GVariant*, gpointer data) {
 
 // WebKit keeps one undo stack for the whole page: Undo while a button has the focus would change
 // the editor out of sight and move the focus into it. Undo and Redo therefore act only while a text
-// field has the focus, which this script tells (run in the shell's world, out of the page's
-// reach).
-constexpr const char kTextFieldFocused[] =
-    "(() => { const field = document.activeElement;"
-    " return !!field && (field.isContentEditable || typeof field.selectionStart === 'number'); "
-    "})()";
+// field has the focus, which these scripts tell (run in the shell's world, out of the page's
+// reach). Undo also stops where an opened file's text begins: WebKit keeps the steps of the text
+// it replaced and would apply them to the new one.
+#define JEX_TEXT_FIELD_FOCUSED                                                              \
+    "const field = document.activeElement;"                                                 \
+    " const editing = !!field && (field.isContentEditable || typeof field.selectionStart === " \
+    "'number');"
+constexpr const char kMayUndo[] =
+    "(() => { " JEX_TEXT_FIELD_FOCUSED
+    " return editing && (!window.jexDocument || window.jexDocument.mayUndo()); })()";
+constexpr const char kMayRedo[] = "(() => { " JEX_TEXT_FIELD_FOCUSED " return editing; })()";
+#undef JEX_TEXT_FIELD_FOCUSED
 
 void text_field_focused_cb(GObject* source, GAsyncResult* result, gpointer command) {
     // The pending call holds a reference to the view, so it is still alive here.
@@ -75,8 +82,10 @@ void text_editing(gpointer data, const char* command) {
         return;
     const std::string world(kBridgeWorldName);
     // `command` is one of WebKit's static command names.
-    webkit_web_view_evaluate_javascript(view, kTextFieldFocused, -1, world.c_str(), nullptr,
-                                        nullptr, text_field_focused_cb, const_cast<char*>(command));
+    const char* test =
+        command == std::string_view(WEBKIT_EDITING_COMMAND_UNDO) ? kMayUndo : kMayRedo;
+    webkit_web_view_evaluate_javascript(view, test, -1, world.c_str(), nullptr, nullptr,
+                                        text_field_focused_cb, const_cast<char*>(command));
 }
 
 void undo_cb(GSimpleAction*, GVariant*, gpointer data) {

@@ -16,6 +16,8 @@
   const LONGEST_WAIT_MS = 1000;
 
   let reported = editor.value;
+  // The text an opened file put into the editor: Undo stops there.
+  let undoFloor = null;
   let quietTimer = 0;
   let longestTimer = 0;
 
@@ -66,11 +68,11 @@
       log(line);
       report('text');
     },
-    // A file's text, read by the host, as the page's Load shows it. Setting the value starts the
-    // editor's undo history afresh, so Undo never brings another document's text back under
-    // this file's name.
+    // A file's text, read by the host, as the page's Load shows it. The editor's history starts
+    // here: Undo never brings another document's text back under this file's name.
     open(text, name, size) {
       editor.value = text;
+      undoFloor = editor.value;
       editor.focus();
       editor.setSelectionRange(0, 0);
       editor.scrollTop = 0;
@@ -81,6 +83,11 @@
       return editor.value;
     },
     log,
+    // False while the editor holds an opened file's text as it came: there is nothing of this
+    // document's to undo.
+    mayUndo() {
+      return undoFloor === null || editor.value !== undoFloor;
+    },
   });
 
   report('started');

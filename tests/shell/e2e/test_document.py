@@ -116,7 +116,8 @@ class DocumentTest(unittest.TestCase):
         with open(os.path.join(folder, "old.c"), encoding="utf-8") as kept:
             self.assertEqual(kept.read(), SOURCE)
         self.assertEqual(os.listdir(folder), ["old.c"])
-        self.assertEqual(studio.title(), PRODUCT_TITLE)
+        # Still the changed new program: closing would ask.
+        self.assertEqual(studio.title(), "\u2022 " + PRODUCT_TITLE)
         studio.answer_dialog("Return")
         self.assertTrue(studio.wait_dialog(shown=False))
 
