@@ -79,8 +79,8 @@ std::string with_mnemonic(const std::string& label, std::string_view taken) {
 }  // namespace
 
 void choose_file_to_open(GtkWindow* parent, ChosenPath done) {
-    show_chooser(gtk_file_chooser_native_new("Open", parent, GTK_FILE_CHOOSER_ACTION_OPEN,
-                                             "_Open", "_Cancel"),
+    show_chooser(gtk_file_chooser_native_new("Open", parent, GTK_FILE_CHOOSER_ACTION_OPEN, "_Open",
+                                             "_Cancel"),
                  std::move(done));
 }
 
@@ -107,14 +107,12 @@ void confirm_dialog(GtkWindow* parent, const std::string& message, const std::st
     gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Cancel", GTK_RESPONSE_CANCEL,
                            with_mnemonic(accept, "C").c_str(), GTK_RESPONSE_ACCEPT, nullptr);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
-    show_dialog(dialog, [done = std::move(done)](int response) {
-        done(response == GTK_RESPONSE_ACCEPT);
-    });
+    show_dialog(dialog,
+                [done = std::move(done)](int response) { done(response == GTK_RESPONSE_ACCEPT); });
 }
 
-void save_question_dialog(GtkWindow* parent, const std::string& question,
-                          const std::string& detail, const std::string& discard,
-                          std::function<void(SaveChoice)> done) {
+void save_question_dialog(GtkWindow* parent, const std::string& question, const std::string& detail,
+                          const std::string& discard, std::function<void(SaveChoice)> done) {
     // A message dialog without a second line shows its question in plain weight.
     GtkWidget* dialog = message_dialog(parent, GTK_MESSAGE_WARNING, question, detail);
     gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Cancel", GTK_RESPONSE_CANCEL,

@@ -18,8 +18,7 @@ void choose_file_to_save(GtkWindow* parent, const std::string& current_path, Cho
 void show_error_dialog(GtkWindow* parent, const std::string& message, const std::string& detail);
 void confirm_dialog(GtkWindow* parent, const std::string& message, const std::string& detail,
                     const std::string& accept, std::function<void(bool)> done);
-void save_question_dialog(GtkWindow* parent, const std::string& question,
-                          const std::string& detail, const std::string& discard,
-                          std::function<void(SaveChoice)> done);
+void save_question_dialog(GtkWindow* parent, const std::string& question, const std::string& detail,
+                          const std::string& discard, std::function<void(SaveChoice)> done);
 
 }  // namespace jex_studio::shell::gtk

@@ -102,10 +102,9 @@ class GtkDocument final : public DocumentPlatform {
         question->timer = g_timeout_add_full(
             G_PRIORITY_DEFAULT, static_cast<guint>(limit.count()), page_question_timeout_cb,
             new std::shared_ptr<PageQuestion>(question), delete_page_question);
-        webkit_web_view_evaluate_javascript(shell_.web_view, code.c_str(),
-                                            static_cast<gssize>(code.size()), world.c_str(),
-                                            nullptr, question->cancellable, page_answer_cb,
-                                            new std::shared_ptr<PageQuestion>(question));
+        webkit_web_view_evaluate_javascript(
+            shell_.web_view, code.c_str(), static_cast<gssize>(code.size()), world.c_str(), nullptr,
+            question->cancellable, page_answer_cb, new std::shared_ptr<PageQuestion>(question));
     }
 
     void choose_file_to_open(Reply<std::optional<std::string>> done) override {
@@ -121,8 +120,8 @@ class GtkDocument final : public DocumentPlatform {
         show_error_dialog(shell_.window, message, detail);
     }
 
-    void confirm(const std::string& message, const std::string& detail,
-                 const std::string& accept, Reply<bool> done) override {
+    void confirm(const std::string& message, const std::string& detail, const std::string& accept,
+                 Reply<bool> done) override {
         confirm_dialog(shell_.window, message, detail, accept, std::move(done));
     }
 

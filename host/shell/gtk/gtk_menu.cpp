@@ -55,8 +55,8 @@ void close_cb(GSimpleAction*, GVariant*, gpointer data) {
 // field has the focus, which these scripts tell (run in the shell's world, out of the page's
 // reach). Undo also stops where an opened file's text begins: WebKit keeps the steps of the text
 // it replaced and would apply them to the new one.
-#define JEX_TEXT_FIELD_FOCUSED                                                              \
-    "const field = document.activeElement;"                                                 \
+#define JEX_TEXT_FIELD_FOCUSED                                                                 \
+    "const field = document.activeElement;"                                                    \
     " const editing = !!field && (field.isContentEditable || typeof field.selectionStart === " \
     "'number');"
 constexpr const char kMayUndo[] =

@@ -12,6 +12,8 @@ import unittest
 from harness import STUDIO, Display, base_env, wait_for
 from outside import DisplayHold, PRODUCT_TITLE, OutsideStudio
 
+DRAG_SOURCE = os.environ.get("JEX_DRAG_SOURCE", "")
+
 
 class EarlyStudio(OutsideStudio):
     """A studio taken as started as soon as its window exists, not once its page reported."""
@@ -152,6 +154,33 @@ class DocumentFlowTest(unittest.TestCase):
                 self.assertEqual(studio.wait_title(titled(name)), titled(name))
                 self.assertEqual(self.read(path), f"// {name}\nint more;".encode())
                 studio.__exit__(None, None, None)
+
+    def test_a_dropped_file_whose_name_is_not_utf8_opens_with_its_text_and_saves_there(self):
+        folder = self.folder()
+        path = os.path.join(folder.encode(), b"caf\xe9.c")
+        self.write(path, b"// latin-1 name\n")
+        studio = self.start()
+        env = dict(os.environ, DISPLAY=self.display.name)
+        source = subprocess.Popen([DRAG_SOURCE, path], env=env, stderr=subprocess.DEVNULL)
+        self.addCleanup(source.wait)
+        self.addCleanup(source.terminate)
+        xdotool = lambda *args: subprocess.run(["xdotool", *args], env=env, check=True)
+        wait_for(lambda: subprocess.run(["xdotool", "search", "--name", "^drag source$"],
+                                        env=env, capture_output=True).returncode == 0, 10)
+        time.sleep(0.5)
+        xdotool("mousemove", "1500", "70", "mousedown", "1")
+        for x in (1480, 1400, 1200, 900, 600, 400, 300):
+            xdotool("mousemove", str(x), "400")
+            time.sleep(0.1)
+        xdotool("mouseup", "1")
+        name = "caf\ufffd.c"
+        self.assertEqual(studio.wait_title(titled(name)), titled(name))
+        self.assertTrue(studio.wait_copy_text("// latin-1 name\n"), studio.copies())
+        studio.type_in_editor("int more;")
+        self.assertEqual(studio.wait_title(titled(name, True)), titled(name, True))
+        studio.keys("ctrl+s")
+        self.assertEqual(studio.wait_title(titled(name)), titled(name))
+        self.assertEqual(self.read(path), b"// latin-1 name\nint more;")
 
     def test_line_endings_and_byte_order_mark_are_kept(self):
         folder = self.folder()

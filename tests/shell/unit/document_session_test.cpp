@@ -32,8 +32,8 @@ struct FakePlatform : DocumentPlatform {
             answer = editor;
         } else if (code.rfind("jexDocument.open(", 0) == 0 && page_takes_files) {
             // The page's text area holds what it was given.
-            const auto args = nlohmann::json::parse(
-                "[" + code.substr(17, code.size() - 17 - 2) + "]");
+            const auto args =
+                nlohmann::json::parse("[" + code.substr(17, code.size() - 17 - 2) + "]");
             answer = args[0].get<std::string>();
             editor = answer;
             opened.push_back(args[1].get<std::string>() + " " + args[2].dump());
@@ -325,7 +325,11 @@ TEST_F(DocumentSessionTest, SaveKeepsTheFilesLineBreaksAndByteOrderMark) {
     // (file as opened, editor after the edit, file as saved)
     const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
         {"a\r\nb\r\n", "a\nb\nc\n", "a\r\nb\r\nc\r\n"},
-        {"\xEF\xBB\xBF" "a\n", "a\nb\n", "\xEF\xBB\xBF" "a\nb\n"},
+        {"\xEF\xBB\xBF"
+         "a\n",
+         "a\nb\n",
+         "\xEF\xBB\xBF"
+         "a\nb\n"},
         {"a\rb\r", "a\rb\rc", "a\rb\rc"},
         {"a\r\nb\r\nc\n", "a\nb\nc\nd\n", "a\r\nb\r\nc\r\nd\r\n"},  // the most common one
     };
@@ -352,9 +356,9 @@ TEST_F(DocumentSessionTest, OpeningOverUnsavedChangesAsksFirst) {
         std::string path_after;
         std::string a_after;
     };
-    for (const Case& c : {Case{SaveChoice::Cancel, "a.c", "int a;"},
-                          Case{SaveChoice::Discard, "b.c", "int a;"},
-                          Case{SaveChoice::Save, "b.c", "int a; int edit;"}}) {
+    for (const Case& c :
+         {Case{SaveChoice::Cancel, "a.c", "int a;"}, Case{SaveChoice::Discard, "b.c", "int a;"},
+          Case{SaveChoice::Save, "b.c", "int a; int edit;"}}) {
         platform = FakePlatform{};
         put(dir / "a.c", "int a;");
         auto session = started();
@@ -362,9 +366,10 @@ TEST_F(DocumentSessionTest, OpeningOverUnsavedChangesAsksFirst) {
         type(*session, "int a; int edit;");
         platform.save_answer = c.answer;
         open(*session, dir / "b.c");
-        EXPECT_EQ(platform.questions,
-                  std::vector<std::string>{
-                      "Save changes to \u201Ca.c\u201D before opening \u201Cb.c\u201D? [Don't Save]"});
+        EXPECT_EQ(
+            platform.questions,
+            std::vector<std::string>{
+                "Save changes to \u201Ca.c\u201D before opening \u201Cb.c\u201D? [Don't Save]"});
         EXPECT_EQ(session->path(), (dir / c.path_after).string());
         EXPECT_EQ(get(dir / "a.c"), c.a_after);
         EXPECT_EQ(get(dir / "b.c"), "int b;");
@@ -465,7 +470,8 @@ TEST_F(DocumentSessionTest, AFileThatWasNotUtf8IsFlaggedAndNotOverwrittenWithout
 
     session->save();
     platform.settle();
-    EXPECT_EQ(platform.questions, std::vector<std::string>{"Save over \u201Clatin1.c\u201D? [Save]"});
+    EXPECT_EQ(platform.questions,
+              std::vector<std::string>{"Save over \u201Clatin1.c\u201D? [Save]"});
     EXPECT_EQ(get(dir / "latin1.c"), "char *s = \"caf\xE9\";");
     platform.confirm_answer = true;
     session->save();

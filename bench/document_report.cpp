@@ -1,0 +1,100 @@
+// What one report of the editor's text costs the window's thread, by document size: the page
+// reports its text about once a second while typing goes on, and the window must stay free.
+// "before" is the earlier handling, timed with the same library calls: the report parsed as
+// JSON, then the recovery copy encoded, written and flushed on the spot. "after" is
+// DocumentSession::page_message as it is: the text taken as it comes, the copy handed to its
+// writer thread. Prints one JSON object: median milliseconds per report for each size.
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "shell/document_session.h"
+
+namespace {
+
+using namespace jex_studio::shell;
+using Clock = std::chrono::steady_clock;
+
+struct QuietPlatform : DocumentPlatform {
+    void set_window_title(const std::string&) override {}
+    void run_in_page(const std::string&) override {}
+    void ask_page(const std::string&, std::chrono::milliseconds,
+                  Reply<std::optional<std::string>>) override {}
+    void choose_file_to_open(Reply<std::optional<std::string>>) override {}
+    void choose_save_path(const std::string&, Reply<std::optional<std::string>>) override {}
+    void show_error(const std::string&, const std::string&) override {}
+    void confirm(const std::string&, const std::string&, const std::string&, Reply<bool>) override {
+    }
+    void ask_to_save(const std::string&, const std::string&, const std::string&,
+                     Reply<SaveChoice>) override {}
+    void close_window() override {}
+};
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double ms_since(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+std::string program_of(std::size_t bytes, char variant) {
+    const std::string line = "    total += values[i] * 3; /* a line of a long program */\n";
+    std::string text;
+    text.reserve(bytes + line.size());
+    while (text.size() < bytes)
+        text += line;
+    text.back() = variant;
+    return text;
+}
+
+}  // namespace
+
+int main() {
+    namespace fs = std::filesystem;
+    const fs::path dir =
+        fs::temp_directory_path() / ("jex-report-bench-" + std::to_string(getpid()));
+    constexpr int kRounds = 9;
+    nlohmann::json results = nlohmann::json::object();
+    for (const std::size_t mib : {1, 5, 20}) {
+        std::vector<double> before, after;
+        {
+            auto opened = RecoveryStore::open((dir / "before").string());
+            auto& store = std::get<RecoveryStore>(opened);
+            for (int round = 0; round < kRounds; ++round) {
+                const std::string text = program_of(mib << 20, static_cast<char>('a' + round));
+                const std::string message = nlohmann::json{{"kind", "text"}, {"text", text}}.dump();
+                const auto start = Clock::now();
+                const auto value = nlohmann::json::parse(message);
+                store.save(RecoveryCopy{value["text"].get<std::string>(), "/src/prog.c"});
+                before.push_back(ms_since(start));
+            }
+            store.discard();
+        }
+        {
+            QuietPlatform platform;
+            auto opened = RecoveryStore::open((dir / "after").string());
+            auto session = std::make_shared<DocumentSession>(
+                platform, "JEX Studio", std::move(std::get<RecoveryStore>(opened)));
+            session->page_message("started\n");
+            for (int round = 0; round < kRounds; ++round) {
+                const std::string message =
+                    "text\n" + program_of(mib << 20, static_cast<char>('a' + round));
+                const auto start = Clock::now();
+                session->page_message(message);
+                after.push_back(ms_since(start));
+                session->flush_recovery_copy();  // the writer's time is not the window's
+            }
+        }
+        results[std::to_string(mib) + " MiB"] = {{"before_ms", median(before)},
+                                                 {"after_ms", median(after)}};
+    }
+    fs::remove_all(dir);
+    std::puts(results.dump(2).c_str());
+    return 0;
+}
