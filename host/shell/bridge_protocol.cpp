@@ -60,22 +60,49 @@ constexpr std::string_view kPageScript = R"js((() => {
 })();
 )js";
 
+// Bridge world. WebKit hands a host rejection over as an Error object; the host never rejects
+// (it answers {"ok": false} instead), so an Error here is WebKit's own: only then is the call
+// read, for its id, and the error passed on as text.
+constexpr std::string_view kRelayScript = R"js((() => {
+  'use strict';
+  const host = window.webkit.messageHandlers.jexBridge;
+  const answer = (detail) => document.dispatchEvent(new CustomEvent('jex-bridge:answer',
+      { detail }));
+  document.addEventListener('jex-bridge:call', (event) => {
+    const call = event.detail;
+    if (typeof call !== 'string') return;
+    host.postMessage(call).then(answer, (error) => {
+      let id;
+      try { id = JSON.parse(call).id; } catch (ignored) { return; }
+      answer(JSON.stringify({ id, ok: false,
+          text: String(error && error.message !== undefined ? error.message : error) }));
+    });
+  });
+})();
+)js";
+
 }  // namespace
 
 std::string_view page_bridge_script() {
     return kPageScript;
 }
 
-std::variant<BridgeCall, std::string> read_bridge_call(std::string_view message) {
-    const auto malformed = std::string("malformed bridge call");
+std::string_view relay_bridge_script() {
+    return kRelayScript;
+}
+
+std::variant<BridgeCall, MalformedCall> read_bridge_call(std::string_view message) {
     const nlohmann::json call = nlohmann::json::parse(message, nullptr, false);
     if (!call.is_object())
-        return malformed;
+        return MalformedCall{nullptr, "malformed bridge call"};
+    const auto id = call.find("id");
+    const MalformedCall malformed{id != call.end() && id->is_number() ? *id : nlohmann::json(),
+                                  "malformed bridge call"};
     const auto command = call.find("command");
     if (command == call.end() || !command->is_string())
         return malformed;
 
-    BridgeCall result{command->get<std::string>(), nlohmann::json::object()};
+    BridgeCall result{malformed.id, command->get<std::string>(), nlohmann::json::object()};
     if (const auto bytes = call.find("bytes"); bytes != call.end()) {
         if (!bytes->is_array())
             return malformed;
@@ -93,8 +120,8 @@ std::variant<BridgeCall, std::string> read_bridge_call(std::string_view message)
     return result;
 }
 
-std::string write_bridge_answer(const Outcome& outcome) {
-    const nlohmann::json answer = {{"ok", outcome.ok}, {"text", outcome.text}};
+std::string write_bridge_answer(const nlohmann::json& id, const Outcome& outcome) {
+    const nlohmann::json answer = {{"id", id}, {"ok", outcome.ok}, {"text", outcome.text}};
     // Command texts are already valid UTF-8; replacing keeps a stray byte from throwing anyway.
     return answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }

@@ -18,18 +18,28 @@ inline constexpr std::string_view kBridgeWorldName = "jex-studio-bridge";
 
 // Runs in the page world before any page script: defines the frozen global `hostBridge`.
 std::string_view page_bridge_script();
+// Runs in the bridge world before any page script: posts each call's text to the message
+// handler and hands the host's answer back to the page untouched. Written against the
+// `window.webkit.messageHandlers` interface that every WebKit port offers.
+std::string_view relay_bridge_script();
 
 struct BridgeCall {
+    nlohmann::json id;  // the page's number for the call, carried into the answer; null if none
     std::string command;
     CommandArgs args;  // {} when the page passed no argument object
 };
 
-// Reads one call as the page's bridge sent it: {"command": NAME, "args": VALUE} or
-// {"command": NAME, "bytes": [0..255, ...]}. The error text when the message is malformed.
-std::variant<BridgeCall, std::string> read_bridge_call(std::string_view message);
+// Reads one call as the page's bridge sent it: {"id": N, "command": NAME, "args": VALUE} or
+// {"id": N, "command": NAME, "bytes": [0..255, ...]}. The error text when the message is
+// malformed, with the call's id when it had one.
+struct MalformedCall {
+    nlohmann::json id;
+    std::string error;
+};
+std::variant<BridgeCall, MalformedCall> read_bridge_call(std::string_view message);
 
-// The answer as the relay expects it: {"ok": BOOL, "text": TEXT}. Any text survives the trip,
-// NUL and line feeds included.
-std::string write_bridge_answer(const Outcome& outcome);
+// The answer as the page's bridge takes it: {"id": N, "ok": BOOL, "text": TEXT}. Any text
+// survives the trip, NUL and line feeds included.
+std::string write_bridge_answer(const nlohmann::json& id, const Outcome& outcome);
 
 }  // namespace jex_studio::shell

@@ -21,13 +21,13 @@ void CallHandler::view_closed() {
 
 void CallHandler::receive(std::string_view message, bool from_page_origin, Reply reply) {
     auto read = read_bridge_call(message);
-    if (auto* malformed = std::get_if<std::string>(&read)) {
-        reply(write_bridge_answer(Outcome::error(*malformed)));
+    if (auto* malformed = std::get_if<MalformedCall>(&read)) {
+        reply(write_bridge_answer(malformed->id, Outcome::error(malformed->error)));
         return;
     }
     auto& call = std::get<BridgeCall>(read);
     if (auto refusal = refuse_call(call.command, from_page_origin)) {
-        reply(write_bridge_answer(Outcome::error(*refusal)));
+        reply(write_bridge_answer(call.id, Outcome::error(*refusal)));
         return;
     }
     if (!link_)
@@ -37,9 +37,9 @@ void CallHandler::receive(std::string_view message, bool from_page_origin, Reply
     // object (a WebKit reference, say) is released on the main thread, never on the worker.
     worker_.submit(std::move(call.command), std::move(call.args),
                    [link = std::weak_ptr<Link>(link_), post = post_to_main_,
-                    reply = std::move(reply)](Outcome outcome) mutable {
+                    reply = std::move(reply), id = std::move(call.id)](Outcome outcome) mutable {
                        post([link = std::move(link), reply = std::move(reply),
-                             answer = write_bridge_answer(outcome)] {
+                             answer = write_bridge_answer(id, outcome)] {
                            if (link.lock())
                                reply(answer);
                        });

@@ -14,7 +14,8 @@ namespace jex_studio::shell {
 // moves the message text in and the answer text out, and says how to get onto its main thread.
 class CallHandler {
   public:
-    // Receives the call's answer as the relay expects it (see write_bridge_answer). Called once,
+    // Receives the call's answer as the page's bridge takes it (see write_bridge_answer), to pass
+    // on untouched. Called once,
     // on the backend's main thread; never called when the call is dropped.
     using Reply = std::function<void(const std::string& answer)>;
     // Runs `task` later on the backend's main thread, from any thread. A task that never runs

@@ -63,8 +63,6 @@ void save_document_as(Shell& shell);
 void quit_guarded(Shell& shell);
 // Quit now, without asking, also while a dialog is up; the recovery copy stays.
 void quit_at_once(Shell& shell);
-// wkg_bridge.cpp: runs in the bridge world before any page script; relays calls to the host.
-std::string_view relay_bridge_script();
 // wkg_automation.cpp: hands the window's own web view to a WebDriver session.
 void allow_automation(Shell& shell, WebKitWebContext* web_context);
 // gtk_startup_trace.cpp: start-up stages of the page and the window, while a trace is recorded.

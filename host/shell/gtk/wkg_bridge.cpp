@@ -1,5 +1,5 @@
-// The WebKit end of `hostBridge`: the relay script in the bridge world, and the message handler
-// that moves each call's text to the portable call handler and its answer back to the page.
+// The WebKit end of `hostBridge`: the message handler that moves each call's text to the
+// portable call handler and its answer back to the relay in the bridge world.
 
 #include "gtk/gtk_shell.h"
 #include "shell/bridge_protocol.h"
@@ -9,25 +9,6 @@
 namespace jex_studio::shell::gtk {
 
 namespace {
-
-// Bridge world. WebKit hands a host rejection over as an Error object; the host never rejects
-// (it answers {"ok": false} instead), so an Error here is WebKit's own and is passed on as text.
-constexpr std::string_view kRelayScript = R"js((() => {
-  'use strict';
-  const host = window.webkit.messageHandlers.jexBridge;
-  const answer = (id, ok, text) => document.dispatchEvent(new CustomEvent('jex-bridge:answer',
-      { detail: JSON.stringify({ id, ok, text }) }));
-  document.addEventListener('jex-bridge:call', (event) => {
-    if (typeof event.detail !== 'string') return;
-    let id;
-    try { id = JSON.parse(event.detail).id; } catch (error) { return; }
-    host.postMessage(event.detail).then(
-      (reply) => { const result = JSON.parse(reply); answer(id, result.ok, result.text); },
-      (error) => answer(id, false,
-                        String(error && error.message !== undefined ? error.message : error)));
-  });
-})();
-)js";
 
 // WebKit's reply for one call, kept until the answer has been sent or dropped. Released on the
 // main thread: the call handler delivers and drops answers there.
@@ -95,10 +76,6 @@ void post_to_main(std::function<void()> task) {
 }
 
 }  // namespace
-
-std::string_view relay_bridge_script() {
-    return kRelayScript;
-}
 
 void connect_bridge(Shell& shell, WebKitUserContentManager* content) {
     shell.calls = std::make_unique<CallHandler>(shell.worker, post_to_main);

@@ -50,8 +50,20 @@ TEST(ReadBridgeCall, RefusesMalformedMessages) {
     };
     for (const char* message : cases) {
         SCOPED_TRACE(message);
-        EXPECT_TRUE(std::holds_alternative<std::string>(read_bridge_call(message)));
+        EXPECT_TRUE(std::holds_alternative<MalformedCall>(read_bridge_call(message)));
     }
+}
+
+// The page finds its promise by the id it gave the call: every answer carries it back, also
+// the refusal of a malformed call that had one.
+TEST(BridgeAnswers, CarryTheCallsIdBack) {
+    const auto call = std::get<BridgeCall>(read_bridge_call(R"({"id":42,"command":"x"})"));
+    EXPECT_EQ(json::parse(write_bridge_answer(call.id, Outcome::success("t"))),
+              (json{{"id", 42}, {"ok", true}, {"text", "t"}}));
+    const auto malformed = std::get<MalformedCall>(read_bridge_call(R"({"id":7,"args":{}})"));
+    EXPECT_EQ(json::parse(write_bridge_answer(malformed.id, Outcome::error(malformed.error))),
+              (json{{"id", 7}, {"ok", false}, {"text", "malformed bridge call"}}));
+    EXPECT_TRUE(std::get<MalformedCall>(read_bridge_call("not json")).id.is_null());
 }
 
 TEST(WriteBridgeAnswer, CarriesEveryTextExactly) {
@@ -64,16 +76,15 @@ TEST(WriteBridgeAnswer, CarriesEveryTextExactly) {
     };
     for (const auto& outcome : cases) {
         SCOPED_TRACE(outcome.text);
-        const json answer = json::parse(write_bridge_answer(outcome));
+        const json answer = json::parse(write_bridge_answer(1, outcome));
         EXPECT_EQ(answer.at("ok").get<bool>(), outcome.ok);
         EXPECT_EQ(answer.at("text").get<std::string>(), outcome.text);
     }
 }
 
 TEST(WriteBridgeAnswer, ReplacesBytesThatAreNoUtf8) {
-    const json answer =
-        json::parse(write_bridge_answer(Outcome::success("a\xFF"
-                                                         "b")));
+    const json answer = json::parse(write_bridge_answer(1, Outcome::success("a\xFF"
+                                                                            "b")));
     EXPECT_EQ(answer.at("text").get<std::string>(),
               "a\xEF\xBF\xBD"
               "b");
@@ -81,6 +92,11 @@ TEST(WriteBridgeAnswer, ReplacesBytesThatAreNoUtf8) {
 
 TEST(BridgeScripts, PageScriptDefinesTheGlobalBridge) {
     EXPECT_NE(std::string(page_bridge_script()).find("'hostBridge'"), std::string::npos);
+}
+
+TEST(BridgeScripts, RelayUsesTheHandlerNameTheHostRegisters) {
+    const std::string relay(relay_bridge_script());
+    EXPECT_NE(relay.find("messageHandlers." + std::string(kBridgeHandlerName)), std::string::npos);
 }
 
 }  // namespace

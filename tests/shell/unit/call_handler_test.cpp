@@ -52,6 +52,7 @@ struct Answer {
     bool ok;
     std::string text;
     bool on_main_thread;
+    json id = nullptr;
     bool operator==(const Answer&) const = default;
 };
 
@@ -64,7 +65,7 @@ struct Answers {
         return [this](const std::string& answer) {
             const json parsed = json::parse(answer);
             received.push_back({parsed.at("ok").get<bool>(), parsed.at("text").get<std::string>(),
-                                std::this_thread::get_id() == main});
+                                std::this_thread::get_id() == main, parsed.at("id")});
         };
     }
 };
@@ -113,7 +114,7 @@ TEST(CallHandler, AnswersEachCall) {
         {R"({"command":"Echo"})", true, {false, "Command Echo not found", true}, true},
         {R"({"id":7,"command":"echo","args":{"input":"a\nb"}})",
          true,
-         {true, R"({"input":"a\nb"})", true},
+         {true, R"({"input":"a\nb"})", true, 7},
          true},
         {R"({"command":"echo","bytes":[104,105]})", true, {true, "hi", true}, true},
     };
