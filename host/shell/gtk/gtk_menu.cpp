@@ -123,6 +123,10 @@ void maximize_cb(GSimpleAction*, GVariant*, gpointer data) {
         gtk_window_maximize(window);
 }
 
+void shortcuts_cb(GSimpleAction*, GVariant*, gpointer data) {
+    show_shortcuts(shell_of(data));
+}
+
 struct ActionBinding {
     MenuAction action;
     const char* name;  // "win.NAME" in the menu
@@ -145,6 +149,7 @@ constexpr ActionBinding kBindings[] = {
     {MenuAction::ToggleFullScreen, "fullscreen", fullscreen_cb},
     {MenuAction::Minimize, "minimize", minimize_cb},
     {MenuAction::Maximize, "maximize", maximize_cb},
+    {MenuAction::KeyboardShortcuts, "shortcuts", shortcuts_cb},
 };
 
 std::string action_name(MenuAction action) {
