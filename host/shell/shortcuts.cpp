@@ -18,7 +18,7 @@ const std::vector<ShortcutGroup>& page_key_groups() {
           {"<Shift>Tab", "Take one level of indentation off"},
           {"Return", "New line, keeping the indentation"},
           {"braceright", "At the start of a line, take one level off"},
-          {"Escape&Tab", "Move the focus out of the editor"}}},
+          {"Escape&Tab", "Move the focus out of the editor (Escape, then Tab)"}}},
         {"Diagnostics",
          {{"F8", "Go to the next error location"},
           {"<Shift>F8", "Go to the previous error location"}}},

@@ -9,6 +9,7 @@ namespace jex_studio::shell::gtk {
 namespace {
 
 constexpr const char kWindowTitle[] = "Keyboard Shortcuts";
+constexpr const char kSectionName[] = "studio";
 // Shortcuts per column before the window starts another one.
 constexpr int kColumnHeight = 14;
 
@@ -19,22 +20,25 @@ void shortcuts_destroy_cb(GtkWidget*, gpointer data) {
 }  // namespace
 
 GtkWindow* build_shortcuts_window(const std::vector<ShortcutGroup>& groups) {
-    GtkWidget* section = GTK_WIDGET(g_object_new(GTK_TYPE_SHORTCUTS_SECTION, "section-name",
-                                                 "studio", "max-height", kColumnHeight, nullptr));
+    // Each part visible before it is added, and the section named on the window only once it
+    // is in: otherwise the window opens on its empty search page.
+    GtkWidget* section =
+        GTK_WIDGET(g_object_new(GTK_TYPE_SHORTCUTS_SECTION, "section-name", kSectionName,
+                                "max-height", kColumnHeight, "visible", TRUE, nullptr));
     for (const ShortcutGroup& group : groups) {
-        GtkWidget* box = GTK_WIDGET(
-            g_object_new(GTK_TYPE_SHORTCUTS_GROUP, "title", group.title.c_str(), nullptr));
+        GtkWidget* box = GTK_WIDGET(g_object_new(GTK_TYPE_SHORTCUTS_GROUP, "title",
+                                                 group.title.c_str(), "visible", TRUE, nullptr));
         for (const Shortcut& shortcut : group.shortcuts)
             gtk_container_add(GTK_CONTAINER(box),
-                              GTK_WIDGET(g_object_new(GTK_TYPE_SHORTCUTS_SHORTCUT, "accelerator",
-                                                      shortcut.keys.c_str(), "title",
-                                                      shortcut.title.c_str(), nullptr)));
+                              GTK_WIDGET(g_object_new(
+                                  GTK_TYPE_SHORTCUTS_SHORTCUT, "accelerator", shortcut.keys.c_str(),
+                                  "title", shortcut.title.c_str(), "visible", TRUE, nullptr)));
         gtk_container_add(GTK_CONTAINER(section), box);
     }
-    auto* window = GTK_WINDOW(g_object_new(GTK_TYPE_SHORTCUTS_WINDOW, "title", kWindowTitle,
-                                           "section-name", "studio", nullptr));
+    auto* window = GTK_WINDOW(
+        g_object_new(GTK_TYPE_SHORTCUTS_WINDOW, "title", kWindowTitle, "modal", TRUE, nullptr));
     gtk_container_add(GTK_CONTAINER(window), section);
-    gtk_widget_show_all(section);
+    g_object_set(window, "section-name", kSectionName, nullptr);
     return window;
 }
 

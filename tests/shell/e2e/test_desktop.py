@@ -115,7 +115,7 @@ class DesktopTest(unittest.TestCase):
         recorder.start()
         try:
             studio = self.outside()
-            time.sleep(0.5)
+            time.sleep(1)
         finally:
             recorder.stop()
         self.assertGreaterEqual(len(recorder.frames), 3, "too few frames to judge")
@@ -159,6 +159,9 @@ class DesktopTest(unittest.TestCase):
         time.sleep(0.3)
         frame = Frame(self.display, shortcuts)
         self.assertLess(frame.brightness(), DARK)
+        # Its two columns of keys, not an empty page (which opens at about 320 x 190).
+        self.assertGreaterEqual(frame.width, 600)
+        self.assertGreaterEqual(frame.height, 400)
         # Escape closes it again; the studio goes on.
         xdotool(self.display, "windowfocus", "--sync", shortcuts)
         studio.keys("Escape")

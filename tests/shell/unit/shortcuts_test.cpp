@@ -43,7 +43,7 @@ TEST(Shortcuts, ListEveryKeyOfTheStudio) {
         {"<Primary>Return", "Encode"},
         {"<Primary>r", "Run"},
         {"Tab", "Indent the line or the selected lines"},
-        {"Escape&Tab", "Move the focus out of the editor"},
+        {"Escape&Tab", "Move the focus out of the editor (Escape, then Tab)"},
         {"F8", "Go to the next error location"},
         {"<Shift>F8", "Go to the previous error location"},
     };

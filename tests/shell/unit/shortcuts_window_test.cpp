@@ -64,6 +64,36 @@ TEST_F(ShortcutsWindow, ListsEveryKeyOfTheTableInItsGroup) {
     gtk_widget_destroy(GTK_WIDGET(window));
 }
 
+// Shown, the window opens on the studio's keys, not on an empty page of its own.
+TEST_F(ShortcutsWindow, OpensOnTheKeys) {
+    GtkWindow* window = build_shortcuts_window(studio_shortcuts(default_menu_bar("JEX Studio")));
+    gtk_widget_show(GTK_WIDGET(window));
+    while (!gtk_widget_get_mapped(GTK_WIDGET(window)) || gtk_events_pending())
+        gtk_main_iteration();
+    std::vector<GtkWidget*> shortcuts;
+    std::vector<GtkWidget*> pending = {GTK_WIDGET(window)};
+    while (!pending.empty()) {
+        GtkWidget* widget = pending.back();
+        pending.pop_back();
+        if (GTK_IS_SHORTCUTS_SHORTCUT(widget))
+            shortcuts.push_back(widget);
+        if (GTK_IS_CONTAINER(widget)) {
+            GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+            for (GList* child = children; child != nullptr; child = child->next)
+                pending.push_back(GTK_WIDGET(child->data));
+            g_list_free(children);
+        }
+    }
+    ASSERT_FALSE(shortcuts.empty());
+    for (GtkWidget* shortcut : shortcuts) {
+        gchar* keys = nullptr;
+        g_object_get(shortcut, "accelerator", &keys, nullptr);
+        EXPECT_TRUE(gtk_widget_get_mapped(shortcut)) << keys;
+        g_free(keys);
+    }
+    gtk_widget_destroy(GTK_WIDGET(window));
+}
+
 TEST_F(ShortcutsWindow, EveryKeyIsOneGtkCanShow) {
     // A key GTK cannot parse would show as an empty label.
     for (const auto& group : studio_shortcuts(default_menu_bar("JEX Studio")))
