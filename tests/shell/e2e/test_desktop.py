@@ -9,6 +9,8 @@ import threading
 import time
 import unittest
 
+from selenium.webdriver.common.action_chains import ActionChains
+
 from harness import Display, Studio, wait_for
 from outside import PRODUCT_TITLE, DisplayHold, OutsideStudio
 
@@ -167,6 +169,26 @@ class DesktopTest(unittest.TestCase):
         studio.keys("Escape")
         self.assertTrue(wait_for(lambda: SHORTCUTS_TITLE not in studio.dialog_titles(), 10))
         self.assertIsNone(studio.process.poll())
+
+
+class DividerTest(unittest.TestCase):
+    """The divider in WebKit, with real pointer input through WebDriver."""
+
+    def test_dragging_the_divider_widens_the_editor_and_a_double_click_resets_it(self):
+        with Display() as display, Studio(display) as studio:
+            widths = ("return ['.editor-panel', '.output-panel'].map((s) =>"
+                      " Math.round(document.querySelector(s).getBoundingClientRect().width))")
+            start = studio.execute(widths)
+            self.assertLessEqual(abs(start[0] - start[1]), 1, start)
+            handle = studio.find(".panel-divider")
+            ActionChains(studio.driver).drag_and_drop_by_offset(handle, 150, 0).perform()
+            dragged = wait_for(lambda: (lambda w: w if w[0] > start[0] + 100 else None)(
+                studio.execute(widths)), 5)
+            self.assertTrue(dragged, studio.execute(widths))
+            self.assertLessEqual(abs(sum(dragged) - sum(start)), 1)
+            ActionChains(studio.driver).double_click(studio.find(".panel-divider")).perform()
+            self.assertTrue(wait_for(lambda: studio.execute(widths) == start, 5),
+                            studio.execute(widths))
 
 
 class ScaledScreenTest(unittest.TestCase):
