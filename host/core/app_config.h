@@ -25,6 +25,8 @@ inline constexpr int kWindowWidth = 1400;
 inline constexpr int kWindowHeight = 900;
 inline constexpr int kWindowMinWidth = 900;
 inline constexpr int kWindowMinHeight = 600;
+// What the window paints before the page has drawn: the page's own background (its --bg).
+inline constexpr std::string_view kWindowBackground = "#0d1117";
 
 // Sent with every page document, with the script hashes added.
 inline constexpr std::string_view kContentSecurityPolicy =

@@ -23,6 +23,7 @@ std::variant<ApplicationContext, std::string> build_application_context() {
         .height = config::kWindowHeight,
         .min_width = config::kWindowMinWidth,
         .min_height = config::kWindowMinHeight,
+        .background = std::string(config::kWindowBackground),
     };
     context.content_security_policy = config::kContentSecurityPolicy;
 

@@ -18,6 +18,7 @@ struct WindowSettings {
     int height = 0;
     int min_width = 0;
     int min_height = 0;
+    std::string background;  // a CSS colour, painted until the page draws
     bool resizable = true;
     bool visible_and_focused = true;
     bool zoom_hotkeys = false;

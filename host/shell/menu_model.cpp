@@ -22,7 +22,8 @@ std::vector<Menu> default_menu_bar(std::string_view product_name) {
         {"Window",
          {{{"Minimize", A::Minimize, ""}, {"Maximize", A::Maximize, ""}},
           {{"Close Window", A::CloseWindow, ""}}}},
-        {"Help", {}},
+        // GTK opens an empty menu as a blank box; Help holds what desktop applications put there.
+        {"Help", {{{"Keyboard Shortcuts", A::KeyboardShortcuts, "<Primary>question"}}}},
     };
 }
 

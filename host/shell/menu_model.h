@@ -23,6 +23,7 @@ enum class MenuAction {
     ToggleFullScreen,
     Minimize,
     Maximize,
+    KeyboardShortcuts,
 };
 
 struct MenuItem {

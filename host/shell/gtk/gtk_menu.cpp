@@ -132,6 +132,10 @@ void maximize_cb(GSimpleAction*, GVariant*, gpointer data) {
         gtk_window_maximize(window);
 }
 
+void shortcuts_cb(GSimpleAction*, GVariant*, gpointer data) {
+    show_shortcuts(shell_of(data));
+}
+
 struct ActionBinding {
     MenuAction action;
     const char* name;  // "win.NAME" in the menu
@@ -154,6 +158,7 @@ constexpr ActionBinding kBindings[] = {
     {MenuAction::ToggleFullScreen, "fullscreen", fullscreen_cb},
     {MenuAction::Minimize, "minimize", minimize_cb},
     {MenuAction::Maximize, "maximize", maximize_cb},
+    {MenuAction::KeyboardShortcuts, "shortcuts", shortcuts_cb},
 };
 
 std::string action_name(MenuAction action) {

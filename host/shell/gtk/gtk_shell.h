@@ -7,12 +7,14 @@
 
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "shell/application_context.h"
 #include "shell/backend.h"
 #include "shell/call_handler.h"
 #include "shell/command_worker.h"
 #include "shell/document_session.h"
+#include "shell/shortcuts.h"
 
 namespace jex_studio::shell::gtk {
 
@@ -33,6 +35,7 @@ struct Shell {
     // Page calls; told by the view's "destroy" handler, so no late answer touches a gone view.
     std::unique_ptr<CallHandler> calls;
     bool fullscreen = false;
+    GtkWindow* shortcuts_window = nullptr;  // while it is open
     // The document behind the editor; the platform half first, so it outlives the session.
     std::shared_ptr<GtkDocument> document_platform;
     std::shared_ptr<DocumentSession> document;
@@ -42,6 +45,10 @@ struct Shell {
 GtkWindow* create_main_window(Shell& shell, GtkWidget* content);
 // gtk_menu.cpp: the menu bar and the actions behind it.
 GtkWidget* create_menu_bar(Shell& shell, GtkWindow* window);
+
+// gtk_shortcuts.cpp: the shortcuts window of the Help menu, and the window itself for `groups`.
+void show_shortcuts(Shell& shell);
+GtkWindow* build_shortcuts_window(const std::vector<ShortcutGroup>& groups);
 
 // wkg_context.cpp: the web context: sandbox, page scheme, automation.
 WebKitWebContext* create_web_context(Shell& shell);

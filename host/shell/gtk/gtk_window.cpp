@@ -1,6 +1,10 @@
 // The one window: title, icon, sizes, menu bar above the page.
 
+#include <optional>
+#include <string>
+
 #include "gtk/gtk_shell.h"
+#include "shell/window_size.h"
 
 namespace jex_studio::shell::gtk {
 
@@ -26,14 +30,49 @@ gboolean window_state_cb(GtkWidget*, GdkEventWindowState* event, gpointer data) 
     return FALSE;
 }
 
+// The page is dark: the chrome around it (menu bar, menus, every dialog) takes the theme's dark
+// variant, as desktop applications with dark content do. One setting for the whole process.
+void prefer_dark_chrome() {
+    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
+}
+
+// Until the page draws, the window shows its own background; in the page's colour, so the first
+// frames are not a white flash.
+void paint_background(GtkWindow* window, const WindowSettings& settings) {
+    const std::string css =
+        "window#" + settings.label + " { background-color: " + settings.background + "; }";
+    GtkCssProvider* provider = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(provider, css.c_str(), -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)),
+                                   GTK_STYLE_PROVIDER(provider),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(provider);
+}
+
+// The work area (the monitor without panels) of the monitor the window will open on: the
+// primary one, else the first.
+std::optional<WindowSize> work_area() {
+    GdkDisplay* display = gdk_display_get_default();
+    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+    if (monitor == nullptr && gdk_display_get_n_monitors(display) > 0)
+        monitor = gdk_display_get_monitor(display, 0);
+    if (monitor == nullptr)
+        return std::nullopt;
+    GdkRectangle area;
+    gdk_monitor_get_workarea(monitor, &area);
+    return WindowSize{area.width, area.height};
+}
+
 }  // namespace
 
 GtkWindow* create_main_window(Shell& shell, GtkWidget* content) {
     const WindowSettings& settings = shell.context.window;
+    prefer_dark_chrome();
     GtkWindow* window = GTK_WINDOW(gtk_application_window_new(shell.app));
     gtk_window_set_title(window, settings.title.c_str());
     gtk_window_set_resizable(window, settings.resizable);
     gtk_widget_set_name(GTK_WIDGET(window), settings.label.c_str());
+    paint_background(window, settings);
 
     GdkPixbuf* icon = icon_pixbuf(shell.context.icon);
     gtk_window_set_icon(window, icon);
@@ -54,7 +93,10 @@ GtkWindow* create_main_window(Shell& shell, GtkWidget* content) {
     gtk_widget_show_all(box);
     int menu_height = 0;
     gtk_widget_get_preferred_height(menu_bar, nullptr, &menu_height);
-    gtk_window_set_default_size(window, settings.width, settings.height + menu_height);
+    // On a small or scaled screen the configured size may not fit; the window opens at the work
+    // area's size instead.
+    const WindowSize size = initial_window_size(settings, menu_height, work_area());
+    gtk_window_set_default_size(window, size.width, size.height);
 
     g_signal_connect(window, "destroy", G_CALLBACK(window_destroy_cb), &shell);
     g_signal_connect(window, "window-state-event", G_CALLBACK(window_state_cb), &shell);

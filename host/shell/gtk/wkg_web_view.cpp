@@ -86,6 +86,11 @@ WebKitWebView* create_web_view(Shell& shell) {
     g_object_unref(settings);
     g_object_unref(content);
 
+    // Before the page loads, so the view's first frames are in the page's colour, not white.
+    GdkRGBA background;
+    if (gdk_rgba_parse(&background, shell.context.window.background.c_str()))
+        webkit_web_view_set_background_color(view, &background);
+
     g_signal_connect(view, "decide-policy", G_CALLBACK(decide_policy_cb), nullptr);
     g_signal_connect(view, "permission-request", G_CALLBACK(permission_request_cb), nullptr);
     g_signal_connect(view, "close", G_CALLBACK(close_cb), &shell);

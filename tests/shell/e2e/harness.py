@@ -62,12 +62,15 @@ def base_env(workdir):
 
 
 class Display:
-    """Xvfb on the first free display number."""
+    """Xvfb on the first free display number, with one screen of `size` pixels."""
+
+    def __init__(self, size="1600x1000"):
+        self.size = size
 
     def __enter__(self):
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1000x24",
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{self.size}x24",
              "-nolisten", "tcp"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)

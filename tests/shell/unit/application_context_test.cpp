@@ -25,6 +25,16 @@ TEST(ApplicationContext, DescribesTheWindow) {
     EXPECT_TRUE(context.window.resizable);
 }
 
+// The window paints the page's own background colour until the page draws.
+TEST(ApplicationContext, WindowBackgroundIsThePageBackground) {
+    const auto context = built();
+    ASSERT_NE(context.pages, nullptr);
+    const auto styles = get_page_file(*context.pages, "/styles.css");
+    ASSERT_TRUE(styles.has_value());
+    EXPECT_NE(styles->find("--bg: " + context.window.background + ";"), std::string::npos)
+        << context.window.background;
+}
+
 TEST(ApplicationContext, CarriesThePackageVersionAsASemanticVersion) {
     const auto package = built().package;
     EXPECT_EQ(package.name, "JEX Studio");

@@ -23,7 +23,7 @@ TEST(MenuBar, HasTheSixMenusInOrder) {
         {"Edit", {"Undo", "Redo", "Cut", "Copy", "Paste", "Select All"}},
         {"View", {"Toggle Full Screen"}},
         {"Window", {"Minimize", "Maximize", "Close Window"}},
-        {"Help", {}},
+        {"Help", {"Keyboard Shortcuts"}},
     };
     ASSERT_EQ(bar.size(), expected.size());
     for (std::size_t i = 0; i < bar.size(); ++i) {

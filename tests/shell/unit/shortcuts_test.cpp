@@ -1,0 +1,81 @@
+#include "shell/shortcuts.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace jex_studio::shell {
+namespace {
+
+std::vector<std::string> titles(const std::vector<ShortcutGroup>& groups) {
+    std::vector<std::string> all;
+    for (const auto& group : groups)
+        all.push_back(group.title);
+    return all;
+}
+
+const Shortcut* find_keys(const std::vector<ShortcutGroup>& groups, const std::string& keys) {
+    for (const auto& group : groups)
+        for (const auto& shortcut : group.shortcuts)
+            if (shortcut.keys == keys)
+                return &shortcut;
+    return nullptr;
+}
+
+TEST(Shortcuts, GroupsFollowTheMenusWithKeysThenThePageKeys) {
+    const auto groups = studio_shortcuts(default_menu_bar("JEX Studio"));
+    // Window has no item with a key, so it has no group.
+    EXPECT_EQ(titles(groups),
+              (std::vector<std::string>{"JEX Studio", "File", "Edit", "View", "Help", "Actions",
+                                        "Editor", "Diagnostics"}));
+}
+
+TEST(Shortcuts, ListEveryKeyOfTheStudio) {
+    const auto groups = studio_shortcuts(default_menu_bar("JEX Studio"));
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"<Primary>o", "Open"},
+        {"<Shift><Primary>s", "Save As"},
+        {"<Primary>q", "Quit JEX Studio"},
+        {"<Primary>z", "Undo"},
+        {"<Primary><Shift>z <Primary>y", "Redo"},
+        {"F11", "Toggle Full Screen"},
+        {"<Primary>question", "Keyboard Shortcuts"},
+        {"<Primary>Return", "Encode"},
+        {"<Primary>r", "Run"},
+        {"Tab", "Indent the line or the selected lines"},
+        {"Escape&Tab", "Move the focus out of the editor (Escape, then Tab)"},
+        {"F8", "Go to the next error location"},
+        {"<Shift>F8", "Go to the previous error location"},
+    };
+    for (const auto& [keys, title] : expected) {
+        const Shortcut* shortcut = find_keys(groups, keys);
+        ASSERT_NE(shortcut, nullptr) << keys;
+        EXPECT_EQ(shortcut->title, title) << keys;
+    }
+}
+
+TEST(Shortcuts, FollowTheMenuTableItIsGiven) {
+    // An item added to the table shows without further work; an item without a key does not.
+    auto bar = default_menu_bar("JEX Studio");
+    bar[2].sections.push_back({{"Find\u2026", MenuAction::SelectAll, "<Primary>f"},
+                               {"Nothing", MenuAction::SelectAll, ""}});
+    const auto groups = studio_shortcuts(bar);
+    const Shortcut* find = find_keys(groups, "<Primary>f");
+    ASSERT_NE(find, nullptr);
+    EXPECT_EQ(find->title, "Find");
+    for (const auto& group : groups)
+        for (const auto& shortcut : group.shortcuts)
+            EXPECT_NE(shortcut.title, "Nothing");
+}
+
+TEST(Shortcuts, NoKeyIsListedTwice) {
+    std::vector<std::string> keys;
+    for (const auto& group : studio_shortcuts(default_menu_bar("JEX Studio")))
+        for (const auto& shortcut : group.shortcuts)
+            keys.push_back(shortcut.keys);
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(std::adjacent_find(keys.begin(), keys.end()), keys.end());
+}
+
+}  // namespace
+}  // namespace jex_studio::shell
