@@ -130,15 +130,18 @@ def web_processes(root):
                   if process_name(pid) == WEB_PROCESS_NAME)
 
 
-# Lines that WebKit's and GLib's own code prints on standard error, whatever program embeds
-# them: the sandboxed web process finds no accessibility bus, and the web process's libglvnd
-# sometimes asserts on exit. Anything else there is the studio's.
-FOREIGN_STDERR = ("Can't connect to a11y bus", "glvnd")
+# Lines that WebKit's own processes print on standard error, whatever program embeds them: the
+# sandboxed web process finds no accessibility bus, and its libglvnd sometimes asserts on exit.
+FOREIGN_STDERR = (re.compile(r"^\*\* \(WebKitWebProcess:\d+\): WARNING \*\*: .*"
+                             r"Can't connect to a11y bus"),
+                  re.compile(r"glvnd"))
 
 
 def studio_stderr_lines(err):
+    """The studio's own lines of standard error: without WebKit's, and without the blank line
+    that GLib's logger puts before each of its messages."""
     return [line for line in err.splitlines()
-            if not any(foreign in line for foreign in FOREIGN_STDERR)]
+            if line.strip() and not any(foreign.search(line) for foreign in FOREIGN_STDERR)]
 
 
 def alive(pids):

@@ -48,7 +48,7 @@ class StartupTraceTest(unittest.TestCase):
             self.assertEqual(studio.returncode, 0)
             self.assertEqual(out, "")
             # WebKit's own warnings (the sandboxed web process's, say) are not the studio's.
-            self.assertEqual(studio_stderr_lines(err), [])
+            self.assertEqual(studio_stderr_lines(err), [], repr(err))
 
 
 if __name__ == "__main__":

@@ -94,7 +94,10 @@ class WorkspaceTest(StudioTestCase):
         self.assertEqual(self.text_of("status-text"), "Complete")
         # The scratch file holds the source as typed; the stand-in, run by hand on it, must
         # give the figures the page shows.
-        scratch = os.path.join(self.scratch_dir, "jex_gui_input.c")
+        # (in the studio's own folder inside TMPDIR).
+        folders = os.listdir(self.scratch_dir)
+        self.assertEqual(len(folders), 1, folders)
+        scratch = os.path.join(self.scratch_dir, folders[0], "jex_gui_input.c")
         with open(scratch) as written:
             self.assertEqual(written.read(), EXAMPLE)
         expected = json.loads(subprocess.run(

@@ -28,7 +28,11 @@ class DocumentFileTest : public ::testing::Test {
         dir = pattern;
     }
     void TearDown() override {
+        // Folders a test made read-only, so that their files can go too.
         fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
+        for (const auto& entry : fs::recursive_directory_iterator(dir))
+            if (entry.is_directory() && !entry.is_symlink())
+                fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
         fs::remove_all(dir);
     }
 
