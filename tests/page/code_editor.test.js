@@ -90,6 +90,29 @@ test('C is painted in token classes, also where a comment opened above the view'
     assert.deepEqual(page.errors, []);
 });
 
+test('the text area draws its text transparent over the layer and keeps its placeholder', async (t) => {
+    const page = await openPage(t, { shellScripts: STUDIO_SCRIPTS });
+    await page.click('#clear-code');
+    const colours = await page.$eval('#code-input', (el) => {
+        const probe = document.createElement('span');
+        probe.style.color = 'var(--text-dim)';
+        document.body.appendChild(probe);
+        const dim = getComputedStyle(probe).color;
+        probe.remove();
+        return {
+            text: getComputedStyle(el).color,
+            caret: getComputedStyle(el).caretColor,
+            placeholder: getComputedStyle(el, '::placeholder').color,
+            dim,
+        };
+    });
+    assert.equal(colours.text, 'rgba(0, 0, 0, 0)');
+    assert.notEqual(colours.caret, 'rgba(0, 0, 0, 0)');
+    assert.equal(colours.placeholder, colours.dim);
+    assert.equal((await painted(page)).text, '');
+    assert.deepEqual(page.errors, []);
+});
+
 test('the painted layer holds a bounded number of lines however long the text', async (t) => {
     const page = await openPage(t, { shellScripts: STUDIO_SCRIPTS });
     for (const count of [200, 3000]) {
