@@ -121,7 +121,9 @@
         let offset = base.offset;
         for (let n = 1 + k * CHECKPOINT_LINES; n < line; n += 1) {
             const feed = text.indexOf('\n', offset);
-            if (feed === -1) return { offset: text.length, state: scan(text, base.offset, text.length, base.state) };
+            if (feed === -1) {
+                return { offset: text.length, state: scan(text, base.offset, text.length, base.state) };
+            }
             offset = feed + 1;
         }
         return { offset, state: scan(text, base.offset, offset, base.state) };

@@ -90,9 +90,10 @@
         { 'aria-pressed': 'false', 'aria-label': 'Match case' });
     const replaceToggle = element('button', { textContent: '⇄', title: 'Replace (Ctrl+H)' },
         { 'aria-expanded': 'false', 'aria-label': 'Show replace' });
-    const closeButton = element('button', { className: 'find-close', textContent: '✕', title: 'Close (Escape)' },
-        { 'aria-label': 'Close' });
-    const replaceField = element('input', { type: 'text', className: 'replace-field', placeholder: 'Replace' },
+    const closeButton = element('button',
+        { className: 'find-close', textContent: '✕', title: 'Close (Escape)' }, { 'aria-label': 'Close' });
+    const replaceField = element('input',
+        { type: 'text', className: 'replace-field', placeholder: 'Replace' },
         { 'aria-label': 'Replace', spellcheck: 'false' });
     const replaceButton = element('button', { textContent: 'Replace' });
     const replaceAllButton = element('button', { textContent: 'Replace All' });
@@ -330,7 +331,8 @@
     };
     document.addEventListener('keydown', (event) => {
         if (event.defaultPrevented || event.altKey || event.metaKey) return;
-        const name = (event.ctrlKey ? 'ctrl+' : '') + (event.shiftKey ? 'shift+' : '') + event.key.toLowerCase();
+        const name = (event.ctrlKey ? 'ctrl+' : '') + (event.shiftKey ? 'shift+' : '')
+            + event.key.toLowerCase();
         const action = KEYS[name];
         if (!action) return;
         event.preventDefault();

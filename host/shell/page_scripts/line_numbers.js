@@ -1,10 +1,10 @@
 // Line numbers beside the editor.
 //
 // A gutter left of the text area shows one number per line, in the editor's font and line
-// height (the geometry editor.js measured), and follows the text area's vertical scroll. The number of the line that holds the
-// caret is highlighted. Other shell scripts mark lines by sending the gutter (`.line-numbers`)
-// a `line-marks` event whose detail lists { line, kind: 'error' | 'warning', title }; each
-// event replaces the marks before it.
+// height (the geometry editor.js measured), and follows the text area's vertical scroll. The
+// number of the line that holds the caret is highlighted. Other shell scripts mark lines by
+// sending the gutter (`.line-numbers`) a `line-marks` event whose detail lists
+// { line, kind: 'error' | 'warning', title }; each event replaces the marks before it.
 //
 // Typing must stay cheap in long sources, so the lines are counted only when the text may have
 // gained or lost a line feed, and the numbers change only when the count changed. Only the
