@@ -181,6 +181,15 @@ test('find counts, steps both ways with wrapping, matches case on request and cl
     assert.equal(state.value.slice(state.start, state.end), 'beta');
     await nextFrame(page);
     assert.equal(await classOf(page, 'beta'), '', 'no marks once closed');
+    // Closed, F3 and Shift+F3 find the last query again from the caret, wrapping.
+    await page.fill('#code-input', 'beta;\nbeta;\nbeta;');
+    await page.keyboard.press('Control+Home');
+    for (const [key, line] of [['F3', 1], ['F3', 2], ['F3', 3], ['F3', 1], ['Shift+F3', 3]]) {
+        await page.keyboard.press(key);
+        assert.equal((await selected())[0], line, `closed bar, ${key}`);
+        assert.equal((await selected())[1], 'beta');
+    }
+    assert.equal(await page.$eval('.find-bar', (el) => el.hidden), true);
     assert.deepEqual(page.errors, []);
 });
 

@@ -163,9 +163,27 @@
         current = matchFrom(from);
     }
 
+    // With the bar closed, F3 and Shift+F3 find the last query again from the caret, in the
+    // editor, without marks; with nothing asked yet they open the bar.
+    function stepClosed(by) {
+        matches = search(editor.value, field.value);
+        if (matches.length === 0) return;
+        if (by > 0) {
+            current = matchFrom(editor.selectionEnd);
+        } else {
+            const before = matches.filter((match) => match.start < editor.selectionStart).length;
+            current = (before - 1 + matches.length) % matches.length;
+        }
+        jexEditor.select(matches[current].start, matches[current].end);
+    }
+
     function step(by) {
-        if (bar.hidden && !field.value) {
+        if (!field.value) {
             openFind(false);
+            return;
+        }
+        if (bar.hidden || findRow.hidden) {
+            stepClosed(by);
             return;
         }
         if (matches.length === 0) refind(editor.selectionEnd);
