@@ -237,6 +237,12 @@ test('go to line puts the caret at the start of the line, in view', async (t) =>
     await nextFrame(page);
     assert.ok((await painted(page)).text.includes('line_321'));
     assert.equal(await page.$eval('.line-numbers > .current', (el) => el.textContent), '321');
+    // Line 1 is a place of its own, not taken for the engine's reset of the caret.
+    await page.keyboard.press('Control+g');
+    await page.keyboard.type('1');
+    await page.keyboard.press('Enter');
+    await nextFrame(page);
+    assert.deepEqual(await page.$eval('#code-input', (el) => [el.selectionStart, el.scrollTop]), [0, 0]);
     assert.deepEqual(page.errors, []);
 });
 

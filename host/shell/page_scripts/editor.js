@@ -169,8 +169,10 @@
         }
     }
 
-    // Focus to the editor, [start, end) selected and brought into view.
+    // Focus to the editor, [start, end) selected and brought into view: a place of its own,
+    // so the one the editor had before the focus left is not put back.
     function select(start, end = start, line = 0) {
+        left = null;
         editor.focus();
         editor.setSelectionRange(start, end);
         reveal(end, line);

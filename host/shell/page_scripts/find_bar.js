@@ -235,9 +235,7 @@
         const { selectionStart, selectionEnd } = editor;
         bar.hidden = true;
         jexEditor.decorate('find', []);
-        editor.focus();
-        editor.setSelectionRange(selectionStart, selectionEnd);
-        jexEditor.reveal(selectionEnd);
+        jexEditor.select(selectionStart, selectionEnd);
     }
 
     function goToLine() {
