@@ -133,9 +133,12 @@
         return String(reason);
     }
 
+    // The failure's log line says so with an `action-failure` carrying the host's text.
     function reportEncodeFailure(text) {
         setStatus('Failed', 'error');
         appendOutput('Error: ' + text, 'error');
+        outputDiv.lastElementChild.dispatchEvent(
+            new CustomEvent('action-failure', { bubbles: true, detail: text }));
     }
 
     async function encodeThroughHost(source) {
@@ -206,6 +209,7 @@
         }
         clearOutput();
         appendOutput('⚡ Encoding...', 'info');
+        announceAction(code);
 
         const result = await callJEX(code);
         if (result === undefined || result === null) return;
@@ -226,6 +230,7 @@
         if (!code) return;
         clearOutput();
         appendOutput('▶ Running...', 'info');
+        announceAction(code);
 
         const result = await callJEX(code);
         if (result === undefined) return;
@@ -257,11 +262,18 @@
         return [...withFinalBreak, ['insertHTML', markup], exact];
     }
 
-    // Puts `text` in place of the editor's selection as one step of its undo stack. An attempt
-    // that does not give exactly the expected text is undone before the next; when none does,
-    // the value is set.
-    function insertEditorText(text) {
-        const { value, selectionStart: start, selectionEnd: end } = codeInput;
+    // Sets the editor's value as a script does, which fires no `input` of its own: the event is
+    // sent all the same, since whoever follows the editor follows its input events.
+    function setEditorValue(text) {
+        codeInput.value = text;
+        codeInput.dispatchEvent(new Event('input', { bubbles: true }));
+    }
+
+    // Puts `text` in place of the editor's characters [start, end) as one step of its undo
+    // stack, which fires `input` as typing does. An attempt that does not give exactly the
+    // expected text is undone before the next; when none does, the value is set.
+    function replaceEditorRange(start, end, text) {
+        const value = codeInput.value;
         const expected = value.slice(0, start) + text + value.slice(end);
         for (const [command, argument] of insertCommands(text)) {
             codeInput.setSelectionRange(start, end);
@@ -269,23 +281,46 @@
             if (codeInput.value !== value) document.execCommand('undo');
             if (codeInput.value !== value) break;
         }
-        codeInput.value = expected;
+        setEditorValue(expected);
     }
 
     // Replaces the editor's whole text through the engine's editing commands rather than its
     // value, so that Undo brings back the text a Clear or a Load replaced. The editor keeps the
-    // focus, ready for Undo or typing.
+    // focus, ready for Undo or typing. Every such write fires `input` and then `text-replaced`
+    // on the editor: what was said about the old text (marks, positions) no longer holds.
     function replaceEditorText(text) {
         // The editor keeps line feeds only, as it does for any value set; the commands would
         // take a carriage return for something else.
         const lines = text.replace(/\r\n?/g, '\n');
         codeInput.focus();
-        if (lines.length > UNDOABLE_TEXT_MAX_LENGTH) {
-            codeInput.value = lines;
+        if (lines.length > UNDOABLE_TEXT_MAX_LENGTH) setEditorValue(lines);
+        else replaceEditorRange(0, codeInput.value.length, lines);
+        codeInput.dispatchEvent(new Event('text-replaced', { bubbles: true }));
+    }
+
+    // The studio's own editor keys and its restore of a recovery copy change the text through
+    // these same two functions: they ask with an `edit-request` on the editor whose detail is
+    // JSON, { text } for the whole text or { text, start, end } for a range.
+    function handleEditRequest(event) {
+        let request;
+        try {
+            request = JSON.parse(event.detail);
+        } catch (ignored) {
             return;
         }
-        codeInput.select();
-        insertEditorText(lines);
+        if (!request || typeof request.text !== 'string') return;
+        const { start, end, text } = request;
+        if (Number.isInteger(start) && Number.isInteger(end) && start >= 0 && start <= end
+            && end <= codeInput.value.length) {
+            replaceEditorRange(start, end, text);
+        } else if (start === undefined && end === undefined) {
+            replaceEditorText(text);
+        }
+    }
+
+    // An action that sends or reads the editor's text says so, with the text, on the editor.
+    function announceAction(code) {
+        codeInput.dispatchEvent(new CustomEvent('action-start', { bubbles: true, detail: code }));
     }
 
     function handleLoadFile() {
@@ -323,6 +358,7 @@
         if (!code) return;
         clearOutput();
         appendOutput('🔍 Optimization Analysis...', 'info');
+        announceAction(code);
 
         // Blank lines count here, unlike in the encoder estimate.
         const lines = code.split('\n').filter((line) => {
@@ -349,6 +385,7 @@
         if (!code) return;
         clearOutput();
         appendOutput('📊 Benchmarking...', 'info');
+        announceAction(code);
         setStatus('Benchmarking...', 'running');
 
         // A failed encode has already said so; a table after it would read as a success.
@@ -450,6 +487,7 @@
     byId('clear-code').addEventListener('click', () => handleClearCode());
     byId('watch-toggle').addEventListener('change', () => toggleWatch());
     document.addEventListener('keydown', handleShortcut);
+    codeInput.addEventListener('edit-request', handleEditRequest);
 
     refreshDashboard();
     setInterval(refreshDashboard, DASHBOARD_PERIOD_MS);

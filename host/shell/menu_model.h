@@ -20,6 +20,11 @@ enum class MenuAction {
     Copy,
     Paste,
     SelectAll,
+    Find,
+    FindNext,
+    FindPrevious,
+    Replace,
+    GoToLine,
     ToggleFullScreen,
     Minimize,
     Maximize,
@@ -31,8 +36,8 @@ struct MenuItem {
     MenuAction action;
     // Empty, or a key in GTK accelerator syntax; the menu shows this one. Only keys the page
     // never uses: Ctrl+Enter and Ctrl+R belong to the page. The web engine handles the clipboard
-    // keys in the page itself, but leaves undo and redo to the application, so only Undo and Redo
-    // of the Edit items carry keys.
+    // keys in the page itself, but leaves undo and redo to the application, so of the editing
+    // items only Undo and Redo carry keys; the editor's find items carry theirs.
     std::string accelerator;
     // Further keys for the same action, not shown in the menu.
     std::vector<std::string> other_accelerators{};

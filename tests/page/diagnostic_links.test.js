@@ -4,11 +4,13 @@
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { useBrowser, openPage, setEditor, setPlan, status } = require('./harness');
+const {
+    useBrowser, openPage, setEditor, setPlan, status, STUDIO_SCRIPTS,
+} = require('./harness');
 
 useBrowser();
 
-const SHELL_SCRIPTS = ['line_numbers.js', 'diagnostic_links.js'];
+const SHELL_SCRIPTS = STUDIO_SCRIPTS;
 const HOLD_REST = { get_cluster_status: { hold: true }, run_gpu_benchmark: { hold: true } };
 
 async function failWith(page, hostText, button = '#encode-btn') {
@@ -157,5 +159,44 @@ test('lines with errors and with warnings are marked with their messages until t
     await setPlan(page, 'transpile_code', { hold: true });
     await page.click('#encode-btn');
     assert.deepEqual(await marks(), []);
+    assert.deepEqual(page.errors, []);
+});
+
+test('marks and F8 targets belong to the text they were found in: a whole-text replace drops them', async (t) => {
+    const page = await openPage(t, { host: HOLD_REST, shellScripts: SHELL_SCRIPTS });
+    const marked = () => page.$$eval('.line-numbers-lines > span[class*="mark-"]', (numbers) =>
+        numbers.map((number) => number.textContent));
+    for (const replace of ['Clear', 'a shell restore']) {
+        await setEditor(page, Array.from({ length: 9 }, (_, i) => 'int v' + i + ';').join('\n'));
+        await failWith(page, 'Compilation failed: jex_gui_input.c:5:1: error: a');
+        assert.deepEqual(await marked(), ['5'], replace);
+        if (replace === 'Clear') {
+            await page.click('#clear-code');
+        } else {
+            // What the shell's restore and open do: one edit request for the whole text.
+            await page.$eval('#code-input', (el) => el.dispatchEvent(new CustomEvent('edit-request',
+                { detail: JSON.stringify({ text: 'int a;\n'.repeat(20) }) })));
+        }
+        assert.deepEqual(await marked(), [], replace);
+        const before = await caret(page);
+        await page.keyboard.press('F8');
+        assert.deepEqual(await caret(page), before, `F8 after ${replace} leads nowhere`);
+    }
+    assert.deepEqual(page.errors, []);
+});
+
+test('a long quoted line in the diagnostics is read in linear time', async (t) => {
+    // A quadratic reading of a 600,000-character line holding hundreds of thousands of commas
+    // would hold the page for hours; read in one pass it is at once, and the test's own time
+    // limit tells the two apart.
+    const page = await openPage(t, { host: HOLD_REST, shellScripts: SHELL_SCRIPTS });
+    await setEditor(page, 'int a;\nint b[] = {1};\n');
+    const longLine = 'int b[] = {' + '1,'.repeat(300000) + '1};';
+    await failWith(page, 'Compilation failed: /tmp/jex_gui_input.c:2:11: error: too long\n    2 | ' +
+        longLine + '\n      |           ^\njex_gui_input.c:1:1: warning: after');
+    const line = await failureLine(page);
+    assert.deepEqual(line.links, ['/tmp/jex_gui_input.c:2:11', 'jex_gui_input.c:1:1']);
+    await page.click('a.diagnostic-link');
+    assert.deepEqual(await caret(page), { focused: true, line: 2, column: 11 });
     assert.deepEqual(page.errors, []);
 });

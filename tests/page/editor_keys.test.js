@@ -4,11 +4,11 @@
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { useBrowser, openPage } = require('./harness');
+const { useBrowser, openPage, STUDIO_SCRIPTS } = require('./harness');
 
 useBrowser();
 
-const EDITOR_KEYS = ['editor_keys.js'];
+const EDITOR_KEYS = STUDIO_SCRIPTS;
 
 // Editor states are written as text with the selection marked: "|" for a caret, "«" and "»"
 // around a selection.

@@ -11,6 +11,18 @@ const { chromium } = require('playwright-core');
 
 const PAGE_URL = pathToFileURL(path.resolve(__dirname, '../../src/index.html')).href;
 const SHELL_SCRIPTS_DIR = path.resolve(__dirname, '../../host/shell/page_scripts');
+const PRISM_COMPONENTS_DIR = process.env.PRISM_COMPONENTS_DIR || '/usr/share/nodejs/prismjs/components';
+
+// Every script the studio runs in its private world, in its order, as the build names them.
+const STUDIO_SCRIPTS = (() => {
+    const cmake = fs.readFileSync(path.resolve(__dirname, '../../host/shell/CMakeLists.txt'), 'utf8');
+    const list = /set\(SHELL_PAGE_SCRIPTS([^)]*)\)/.exec(cmake)[1];
+    return list.trim().split(/\s+/);
+})();
+
+// Prism's files come from its Debian package, the shell's own from its folder.
+const shellScriptPath = (name) =>
+    path.join(name.startsWith('prism-') ? PRISM_COMPONENTS_DIR : SHELL_SCRIPTS_DIR, name);
 
 const CHROMIUM_PATH = process.env.CHROMIUM_PATH || '/usr/bin/chromium';
 const CHROMIUM_ARGS = [
@@ -75,7 +87,7 @@ async function runShellScripts(page, names) {
     const { executionContextId } = await cdp.send('Page.createIsolatedWorld',
         { frameId: frameTree.frame.id, worldName: 'shell' });
     for (const name of names) {
-        const source = fs.readFileSync(path.join(SHELL_SCRIPTS_DIR, name), 'utf8');
+        const source = fs.readFileSync(shellScriptPath(name), 'utf8');
         const { exceptionDetails } = await cdp.send('Runtime.evaluate',
             { expression: source, contextId: executionContextId });
         if (exceptionDetails) {
@@ -147,6 +159,7 @@ async function setEditor(page, source) {
 
 module.exports = {
     PAGE_URL,
+    STUDIO_SCRIPTS,
     SHELL_SCRIPTS_DIR,
     CHROMIUM_PATH,
     CHROMIUM_ARGS,

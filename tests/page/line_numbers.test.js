@@ -6,11 +6,11 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { useBrowser, openPage, setEditor } = require('./harness');
+const { useBrowser, openPage, setEditor, STUDIO_SCRIPTS } = require('./harness');
 
 useBrowser();
 
-const SHELL_SCRIPTS = ['line_numbers.js'];
+const SHELL_SCRIPTS = STUDIO_SCRIPTS;
 
 const numbers = (page) => page.$$eval('.line-numbers-lines', (blocks) =>
     blocks.flatMap((block) => block.textContent.split('\n')));

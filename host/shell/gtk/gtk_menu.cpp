@@ -107,6 +107,32 @@ void select_all_cb(GSimpleAction*, GVariant*, gpointer data) {
     editing(data, WEBKIT_EDITING_COMMAND_SELECT_ALL);
 }
 
+// The editor's find bar lives in the shell's page scripts (find_bar.js), in the shell's world.
+void find_bar(gpointer data, const char* code) {
+    auto* view = shell_of(data).web_view;
+    if (view == nullptr)
+        return;
+    const std::string world(kBridgeWorldName);
+    webkit_web_view_evaluate_javascript(view, code, -1, world.c_str(), nullptr, nullptr, nullptr,
+                                        nullptr);
+}
+
+void find_cb(GSimpleAction*, GVariant*, gpointer data) {
+    find_bar(data, "window.jexFind?.find()");
+}
+void find_next_cb(GSimpleAction*, GVariant*, gpointer data) {
+    find_bar(data, "window.jexFind?.findNext()");
+}
+void find_previous_cb(GSimpleAction*, GVariant*, gpointer data) {
+    find_bar(data, "window.jexFind?.findPrevious()");
+}
+void replace_cb(GSimpleAction*, GVariant*, gpointer data) {
+    find_bar(data, "window.jexFind?.replace()");
+}
+void go_to_line_cb(GSimpleAction*, GVariant*, gpointer data) {
+    find_bar(data, "window.jexFind?.goToLine()");
+}
+
 void fullscreen_cb(GSimpleAction*, GVariant*, gpointer data) {
     Shell& shell = shell_of(data);
     if (shell.window == nullptr)
@@ -155,6 +181,11 @@ constexpr ActionBinding kBindings[] = {
     {MenuAction::Copy, "copy", copy_cb},
     {MenuAction::Paste, "paste", paste_cb},
     {MenuAction::SelectAll, "select-all", select_all_cb},
+    {MenuAction::Find, "find", find_cb},
+    {MenuAction::FindNext, "find-next", find_next_cb},
+    {MenuAction::FindPrevious, "find-previous", find_previous_cb},
+    {MenuAction::Replace, "replace", replace_cb},
+    {MenuAction::GoToLine, "go-to-line", go_to_line_cb},
     {MenuAction::ToggleFullScreen, "fullscreen", fullscreen_cb},
     {MenuAction::Minimize, "minimize", minimize_cb},
     {MenuAction::Maximize, "maximize", maximize_cb},

@@ -1,35 +1,35 @@
 // Compiler locations in a failed encode's log line lead to their place in the editor.
 //
 // The page prints a failed Encode, Run or Bench as one log line "Error: " + the host's text,
-// which for a compile failure holds the compiler's diagnostics. Every location of the form
+// which for a compile failure holds the compiler's diagnostics, and says so with an
+// `action-failure` on that line (detail: the host's text). Every location of the form
 // PATH:LINE:COL: or PATH:LINE: whose file is the encoder's scratch copy of the editor text
 // becomes a link to that line and column; the line's text stays exactly what the host sent,
 // since only text nodes and link elements holding slices of it are built. The numbers of lines
 // with errors or warnings are marked in the gutter (line_numbers.js) with their messages, and
-// F8 / Shift+F8 step through the locations.
+// F8 / Shift+F8 step through the locations. They belong to the text they were found in: the
+// next action, or a whole-text replace (Load, Clear, a file opened), drops them.
 (function () {
     'use strict';
 
-    const editor = document.getElementById('code-input');
-    const log = document.getElementById('output-content');
-    if (!editor || !log) return;
+    const jexEditor = window.jexEditor;
+    if (!jexEditor) return;
+    const editor = jexEditor.element;
 
-    const FAILURE_PREFIX = 'Error: ';
     // The encoder compiles a copy of the editor text under this name, in a temporary folder
     // or under a relative name; locations in any other file (headers) are not the editor's.
     // A location starts a line or follows a blank or punctuation; a drive letter may lead a
-    // Windows path, whose colon is not taken for a separator.
-    const LOCATION = /(?<=^|[\s"'`(\[<>,;=])((?:[A-Za-z]:)?(?:[^\s:"'`<>()\[\]]*[\\/])?jex_gui_input\.c):(\d+)(?::(\d+))?:/gm;
+    // Windows path, whose colon is not taken for a separator. A folder name holds none of the
+    // punctuation a location may follow: each try of the pattern then ends at the next such
+    // mark, so a long line of code quoted in the diagnostics ("{1,2,3,...}") is read in a time
+    // that grows with its length, not with its square.
+    const LOCATION = /(?<=^|[\s"'`(\[<>,;=])((?:[A-Za-z]:)?(?:[^\s:"'`<>()\[\],;=]*[\\/])?jex_gui_input\.c):(\d+)(?::(\d+))?:/gm;
     const SEVERITY = /^\s*(fatal error|error|warning|note):\s*(.*)$/;
     // gcc quotes the source below a diagnostic in a numbered margin ("   5 |   x = 1"); its
     // columns are display columns, with tabs advanced to a multiple of 8. Without that margin
     // the compiler is taken to count a tab as one column.
     const GCC_EXCERPT = /^ *\d+ \| /m;
     const GCC_TAB_STOP = 8;
-    // Finds where the next location starts, so that a message ends there.
-    const NEXT_LOCATION = new RegExp(LOCATION.source, 'm');
-    const EDITOR_TAB_SIZE = 4;
-    const EDITOR_PADDING = 16;
     const STYLE = `
 #output-content a.diagnostic-link {
     color: inherit;
@@ -58,14 +58,9 @@
     // Where compiler line/column `line`:`column` is in the editor text now, as an offset.
     function editorOffset(line, column, tabStop) {
         const text = editor.value;
-        const leadLines = sentLead.split('\n').length - 1;
         const leadColumns = sentLead.length - (sentLead.lastIndexOf('\n') + 1);
-        let start = 0;
-        for (let n = 1; n < line + leadLines; n += 1) {
-            const feed = text.indexOf('\n', start);
-            if (feed === -1) return text.length;
-            start = feed + 1;
-        }
+        let start = jexEditor.lineOffset(text, editorLine(line));
+        if (start === text.length) return start;
         if (line === 1) start += leadColumns;
         let end = text.indexOf('\n', start);
         if (end === -1) end = text.length;
@@ -88,39 +83,7 @@
         if (!target) return;
         lastVisited = index;
         const offset = editorOffset(target.line, target.column, target.tabStop);
-        editor.focus();
-        editor.setSelectionRange(offset, offset);
-
-        const lineHeight = parseFloat(getComputedStyle(editor).lineHeight);
-        const top = (editorLine(target.line) - 1) * lineHeight;
-        const height = editor.clientHeight - 2 * EDITOR_PADDING;
-        if (top < editor.scrollTop || top + lineHeight > editor.scrollTop + height) {
-            editor.scrollTop = Math.max(0, top - (height - lineHeight) / 2);
-        }
-        const text = editor.value;
-        let column = 0;
-        for (let at = text.lastIndexOf('\n', offset - 1) + 1; at < offset; at += 1) {
-            column = text[at] === '\t' ? (Math.floor(column / EDITOR_TAB_SIZE) + 1) * EDITOR_TAB_SIZE : column + 1;
-        }
-        const left = column * characterWidth();
-        const width = editor.clientWidth - 2 * EDITOR_PADDING;
-        if (left < editor.scrollLeft || left > editor.scrollLeft + width) {
-            editor.scrollLeft = Math.max(0, left - width / 2);
-        }
-    }
-
-    let measuredWidth = 0;
-    // The editor's font is monospaced: one character's advance, measured once.
-    function characterWidth() {
-        if (measuredWidth) return measuredWidth;
-        const probe = document.createElement('span');
-        probe.style.cssText = 'position:absolute;visibility:hidden;white-space:pre';
-        probe.style.font = getComputedStyle(editor).font;
-        probe.textContent = '0'.repeat(100);
-        document.body.appendChild(probe);
-        measuredWidth = probe.getBoundingClientRect().width / 100;
-        probe.remove();
-        return measuredWidth;
+        jexEditor.select(offset, offset, editorLine(target.line));
     }
 
     // Errors win over warnings; the title lists every message of the line.
@@ -155,11 +118,12 @@
         const tabStop = GCC_EXCERPT.test(text) ? GCC_TAB_STOP : 1;
         const pieces = [];
         const byLine = new Map();
+        const matches = [...text.matchAll(LOCATION)];
         let done = 0;
-        for (const match of text.matchAll(LOCATION)) {
+        matches.forEach((match, index) => {
             const [whole, , lineText, columnText] = match;
             const line = Number(lineText);
-            if (!(line >= 1)) continue;
+            if (!(line >= 1)) return;
             const column = columnText === undefined ? 1 : Math.max(1, Number(columnText));
             const end = match.index + whole.length - 1; // the closing colon stays text
             if (match.index > done) pieces.push(document.createTextNode(text.slice(done, match.index)));
@@ -168,44 +132,36 @@
             done = end;
             locations.push({ link, line, column, tabStop });
 
-            const restOfLine = text.slice(end + 1).split('\n', 1)[0];
-            const next = restOfLine.search(NEXT_LOCATION);
-            const severity = SEVERITY.exec(next === -1 ? restOfLine : restOfLine.slice(0, next));
-            if (!severity || severity[1] === 'note') continue;
+            // The message runs to the end of its line or to the next location.
+            let messageEnd = text.indexOf('\n', end + 1);
+            if (messageEnd === -1) messageEnd = text.length;
+            if (index + 1 < matches.length) messageEnd = Math.min(messageEnd, matches[index + 1].index);
+            const severity = SEVERITY.exec(text.slice(end + 1, messageEnd));
+            if (!severity || severity[1] === 'note') return;
             const target = editorLine(line);
             const found = byLine.get(target) || { error: false, messages: [] };
             if (severity[1] !== 'warning') found.error = true;
             found.messages.push(severity[1] + ': ' + severity[2].trim());
             byLine.set(target, found);
-        }
+        });
         if (pieces.length === 0) return;
         if (done < text.length) pieces.push(document.createTextNode(text.slice(done)));
         entry.replaceChildren(...pieces);
         showMarks(byLine);
     }
 
+    // The links stay in the log as text that leads nowhere.
     function forgetFailure() {
         if (locations.length > 0) showMarks(new Map());
         locations = [];
         lastVisited = -1;
     }
 
-    // Each action starts by emptying the log and writing its first line; a failed encode then
-    // writes one "Error: " line.
-    function logChanged(records) {
-        for (const record of records) {
-            for (const added of record.addedNodes) {
-                if (added === log.firstChild) {
-                    forgetFailure();
-                    sentLead = /^\s*/.exec(editor.value)[0];
-                }
-                if (added.nodeType === Node.ELEMENT_NODE && added.classList.contains('error')
-                    && added.textContent.startsWith(FAILURE_PREFIX)) {
-                    linkLocations(added);
-                }
-            }
-        }
-        if (log.firstChild === null) forgetFailure();
+    // An action that reads the editor sends its text trimmed: what it trimmed off the start
+    // shifts the compiler's lines and first columns.
+    function actionStarted() {
+        forgetFailure();
+        sentLead = /^\s*/.exec(editor.value)[0];
     }
 
     function step(event) {
@@ -217,6 +173,8 @@
         visit(((from + (event.shiftKey ? -1 : 1)) % count + count) % count);
     }
 
-    new MutationObserver(logChanged).observe(log, { childList: true });
+    editor.addEventListener('action-start', actionStarted);
+    document.addEventListener('action-failure', (event) => linkLocations(event.target));
+    editor.addEventListener('text-replaced', forgetFailure);
     document.addEventListener('keydown', step);
 })();

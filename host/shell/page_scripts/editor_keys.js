@@ -1,15 +1,17 @@
 // The editor's keys for writing code: Tab and Shift+Tab indent and unindent, Enter keeps the
 // indentation (one level more after "{"), and "}" typed at the start of an indented line takes
-// one level off. Escape followed by Tab moves the focus on, so keyboard users can still leave.
+// one level off. Escape followed by Tab moves the focus on, so keyboard users can still leave; a
+// click in the editor ends that.
 //
-// Every change goes through the engine's editing commands on a selection: it is then one step on
-// the editor's undo stack and fires `input` like typing does, which assigning the value would not.
+// Every change goes through the page's one replace (jexEditor.replaceRange): it is then one step
+// on the editor's undo stack and fires `input` like typing does.
 (function () {
     'use strict';
 
     const INDENT = '    ';
-    const editor = document.getElementById('code-input');
-    if (!editor) return;
+    const jexEditor = window.jexEditor;
+    if (!jexEditor) return;
+    const editor = jexEditor.element;
 
     // ---------------------------------------------------------------------------------------
     // The text operations. Each takes the text and the selection and gives the change to make,
@@ -115,44 +117,8 @@
     // ---------------------------------------------------------------------------------------
     // Applying a change
 
-    // The engine's insertText command is exact but slow on many lines: its time grows with the
-    // square of the line count (indenting 400 lines would take over a second). Up to this many
-    // line breaks it is quick enough; beyond, the text goes in as escaped markup, which a text
-    // area takes as plain text in a time that grows with the length only. The page's script
-    // inserts the same way for Load and Clear; it cannot see this one.
-    const QUICK_INSERT_MAX_BREAKS = 20;
-
-    const escapeMarkup = (text) =>
-        text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
-
-    // The editing commands that put `text` in place of the selection, in the order to try.
-    function insertCommands(text) {
-        if (text === '') return [['delete']];  // the engine inserts no empty text
-        const exact = ['insertText', text];
-        if (text.split('\n').length - 1 <= QUICK_INSERT_MAX_BREAKS) return [exact];
-        // WebKit drops a final line feed of inserted markup and Chromium keeps it.
-        const markup = escapeMarkup(text);
-        const withFinalBreak = text.endsWith('\n') ? [['insertHTML', markup + '\n']] : [];
-        return [...withFinalBreak, ['insertHTML', markup], exact];
-    }
-
-    // Replaces [start, end) with `text` as one step of the undo stack. An attempt that does not
-    // give exactly the expected text is undone before the next; when none does, the value is set.
-    function replaceRange(start, end, text) {
-        const value = editor.value;
-        const expected = value.slice(0, start) + text + value.slice(end);
-        for (const [command, argument] of insertCommands(text)) {
-            editor.setSelectionRange(start, end);
-            if (document.execCommand(command, false, argument) && editor.value === expected) return;
-            if (editor.value !== value) document.execCommand('undo');
-            if (editor.value !== value) break;
-        }
-        editor.value = expected;
-        editor.dispatchEvent(new Event('input', { bubbles: true }));
-    }
-
     function apply(change) {
-        replaceRange(change.start, change.end, change.text);
+        jexEditor.replaceRange(change.start, change.end, change.text);
         editor.setSelectionRange(change.selectionStart, change.selectionEnd);
     }
 
@@ -202,14 +168,7 @@
     editor.addEventListener('blur', () => {
         tabMovesFocus = false;
     });
-
-    // For the other shell scripts, which share this script world: a whole-text change the shell
-    // makes (a recovery copy put back) is one step that Undo reverts, like Clear and Load.
-    window.jexEditor = Object.freeze({
-        replaceText(text) {
-            editor.focus();
-            replaceRange(0, editor.value.length, text);
-            editor.setSelectionRange(0, 0);
-        },
+    editor.addEventListener('pointerdown', () => {
+        tabMovesFocus = false;
     });
 })();

@@ -1,10 +1,10 @@
 // Line numbers beside the editor.
 //
 // A gutter left of the text area shows one number per line, in the editor's font and line
-// height, and follows the text area's vertical scroll. The number of the line that holds the
-// caret is highlighted. Other shell scripts mark lines by sending the gutter (`.line-numbers`)
-// a `line-marks` event whose detail lists { line, kind: 'error' | 'warning', title }; each
-// event replaces the marks before it.
+// height (the geometry editor.js measured), and follows the text area's vertical scroll. The
+// number of the line that holds the caret is highlighted. Other shell scripts mark lines by
+// sending the gutter (`.line-numbers`) a `line-marks` event whose detail lists
+// { line, kind: 'error' | 'warning', title }; each event replaces the marks before it.
 //
 // Typing must stay cheap in long sources, so the lines are counted only when the text may have
 // gained or lost a line feed, and the numbers change only when the count changed. Only the
@@ -15,25 +15,13 @@
 (function () {
     'use strict';
 
-    const editor = document.getElementById('code-input');
-    const log = document.getElementById('output-content');
-    if (!editor || !log) return;
+    const jexEditor = window.jexEditor;
+    if (!jexEditor) return;
+    const editor = jexEditor.element;
 
-    // The gutter copies the editor's font, size, line height and top padding so that each
-    // number sits on its line. The editor stops wrapping long lines: a wrapped line would take
-    // several rows beside a single number, so long lines scroll sideways instead.
-    const RULER_LINES = 100;
+    // The gutter takes the editor's font so that each number sits on its line; the editor does
+    // not wrap long lines (editor.js), which would take several rows beside a single number.
     const STYLE = `
-.editor-body {
-    display: flex;
-    flex: 1;
-    min-height: 0;
-}
-.editor-body > textarea#code-input {
-    min-width: 0;
-    white-space: pre;
-    overflow-wrap: normal;
-}
 .line-numbers {
     position: relative;
     flex: none;
@@ -42,9 +30,6 @@
     background: var(--bg);
     border-right: 1px solid var(--border);
     color: var(--text-dim);
-    font-family: "SF Mono", "Fira Code", "Consolas", monospace;
-    font-size: 13px;
-    line-height: 1.6;
     text-align: right;
     user-select: none;
     -webkit-user-select: none;
@@ -89,17 +74,11 @@
     gutter.appendChild(lines);
     const caretNumber = document.createElement('div');
     caretNumber.className = 'current';
-    // Measures the distance between lines; see linePitch().
-    const ruler = document.createElement('div');
-    ruler.style.cssText = 'position:absolute;visibility:hidden;white-space:pre';
-    ruler.textContent = '0\n'.repeat(RULER_LINES - 1) + '0';
-    gutter.appendChild(ruler);
-
-    // The text area moves into a row with the gutter; it keeps its id, value and listeners.
-    const body = document.createElement('div');
-    body.className = 'editor-body';
-    editor.before(body);
-    body.append(gutter, editor);
+    const { font } = jexEditor.geometry();
+    for (const property of ['fontFamily', 'fontSize', 'lineHeight', 'fontWeight']) {
+        gutter.style[property] = font[property];
+    }
+    jexEditor.body.prepend(gutter);
 
     // Input that puts its `data` (null for a line break) at a collapsed caret.
     const TYPED_INPUT = new Set(['insertText', 'insertLineBreak', 'insertParagraph']);
@@ -109,9 +88,7 @@
     // Numbers drawn beyond each edge of the view, so that scrolling redraws them only now
     // and then.
     const MARGIN_LINES = 60;
-    const PADDING_TOP = 16;
 
-    let pitch = 0;
     // The lines whose numbers are drawn, first to last.
     let drawnFirst = 1;
     let drawnLast = 0;
@@ -124,41 +101,20 @@
     let countDirty = true;
     let caretDirty = true;
     let frameRequested = false;
-    // Set by `beforeinput`: whether the text about to change had a selection, and for a
-    // deletion at the caret whether it takes a line feed away.
-    let replacedSelection = false;
+    // The text's length when the numbers were last right, and, set by `beforeinput`, whether
+    // a deletion at the caret takes a line feed away.
+    let knownLength = editor.value.length;
     let deletedFeed = null;
 
-    // 1 + the line feeds in text[from, end).
-    function countLines(text, from, end) {
-        let count = 1;
-        let at = text.indexOf('\n', from);
-        while (at !== -1 && at < end) {
-            count += 1;
-            at = text.indexOf('\n', at + 1);
-        }
-        return count;
-    }
-
-    // The layout's own distance between lines: the style's line height rounded to the layout
-    // unit, which a computed position must match or drift by a pixel every few hundred lines.
-    // A run of lines in the gutter's font lies at that distance, so its height tells it exactly.
-    function linePitch() {
-        if (!pitch) pitch = ruler.getBoundingClientRect().height / RULER_LINES;
-        return pitch;
-    }
-
-    const lineTop = (line) => PADDING_TOP + (line - 1) * linePitch() - editor.scrollTop;
+    const { countLines, lineTop } = jexEditor;
 
     // Draws the numbers from the line above the view's top to the line below its bottom, with
     // margins, unless they are drawn already. `force` redraws all the same.
     function drawNumbers(force = false) {
-        const perLine = linePitch();
-        if (!perLine) return;
-        const top = Math.floor((editor.scrollTop - PADDING_TOP) / perLine) + 1;
-        const bottom = Math.ceil((editor.scrollTop + gutter.clientHeight - PADDING_TOP) / perLine);
-        const wantFirst = Math.max(1, top);
-        const wantLast = Math.min(shownCount, bottom);
+        const { first, last } = jexEditor.linesInView();
+        if (last < first) return;
+        const wantFirst = first;
+        const wantLast = Math.min(shownCount, last);
         if (!force && wantFirst >= drawnFirst && wantLast <= drawnLast) return;
         drawnFirst = Math.max(1, wantFirst - MARGIN_LINES);
         drawnLast = Math.min(shownCount, wantLast + MARGIN_LINES);
@@ -254,6 +210,7 @@
         frameRequested = false;
         if (!countDirty && !caretDirty) return;
         const text = editor.value;
+        knownLength = text.length;
         if (countDirty) {
             const count = countLines(text, 0, text.length);
             if (count !== shownCount) showCount(count);
@@ -272,33 +229,36 @@
         requestAnimationFrame(update);
     }
 
-    // Before a change: whether it replaces a selection (a typed character replaces any line
-    // feeds in it too), and for a single character deleted at the caret whether it is a line feed.
+    // Before a single character is deleted at the caret: whether it is a line feed. Not every
+    // engine sends `beforeinput` for editing commands, so the change's length is checked too.
     editor.addEventListener('beforeinput', (event) => {
-        replacedSelection = editor.selectionStart !== editor.selectionEnd;
         deletedFeed = null;
-        if (replacedSelection || !DELETE_INPUT.has(event.inputType)) return;
+        if (editor.selectionStart !== editor.selectionEnd || !DELETE_INPUT.has(event.inputType)) return;
         const at = event.inputType === 'deleteContentBackward' ? editor.selectionStart - 1 : editor.selectionStart;
         deletedFeed = editor.value[at] === '\n';
     });
     // Text typed at the caret (a character, or Enter) moves the caret by its length and adds
-    // its line feeds to the count and to the caret's line; a character deleted at the caret
-    // takes its line feed away. Nothing needs counting. Anything else (a word deleted, paste,
-    // undo, a replaced selection) is counted before the next frame.
+    // its line feeds to the count and to the caret's line; a line feed deleted at the caret
+    // takes one away. Nothing needs counting. The text's length tells that nothing else went:
+    // typed text over a selection, or a block indented by the editor's keys, is longer or
+    // shorter than that. Anything else (a word deleted, paste, undo, a whole-text replace) is
+    // counted before the next frame.
     editor.addEventListener('input', (event) => {
-        const inSync = !replacedSelection && !countDirty && !caretDirty;
+        const inSync = !countDirty && !caretDirty;
         const feedDeleted = deletedFeed;
-        replacedSelection = false;
+        const growth = editor.value.length - knownLength;
         deletedFeed = null;
-        if (inSync && TYPED_INPUT.has(event.inputType)) {
-            const data = typeof event.data === 'string' ? event.data : '\n';
+        knownLength = editor.value.length;
+        const data = typeof event.data === 'string' ? event.data : '\n';
+        if (inSync && TYPED_INPUT.has(event.inputType) && growth === data.length) {
             caretOffset += data.length;
             const feeds = countLines(data, 0, data.length) - 1;
             if (feeds > 0) {
                 showCount(shownCount + feeds);
                 showCurrent(currentLine + feeds);
             }
-        } else if (inSync && feedDeleted !== null && DELETE_INPUT.has(event.inputType)) {
+        } else if (inSync && feedDeleted !== null && DELETE_INPUT.has(event.inputType)
+                   && (feedDeleted ? growth === -1 : growth < 0)) {
             caretOffset = caretPosition();
             if (feedDeleted) {
                 const backward = event.inputType === 'deleteContentBackward';
@@ -318,14 +278,11 @@
     document.addEventListener('selectionchange', () => {
         if (document.activeElement === editor && caretPosition() !== caretOffset) schedule(false, true);
     });
-    // Load and Clear replace the text by assignment, which fires no input event. Clear follows a
-    // click (and may leave an empty log as it was); Load writes to the log, as does every action
-    // that reads the editor. For the log the numbers are
-    // brought up to date at once, so that marks for a failure just logged find their lines.
-    new MutationObserver(() => {
+    // A whole-text replace is counted at once, so that marks that follow find their lines.
+    editor.addEventListener('text-replaced', () => {
         schedule(true, true);
         update();
-    }).observe(log, { childList: true });
+    });
 
     gutter.addEventListener('line-marks', (event) => showMarks(event.detail || []));
 

@@ -159,6 +159,24 @@ class EditorKeysTest(StudioTestCase):
         self.assert_editor_becomes("ab    ")
         self.assertEqual(self.focused(), "code-input")
 
+    def test_the_caret_and_scroll_position_survive_a_round_trip_of_the_focus(self):
+        source = "".join(f"int v{n} = {n};\n" for n in range(1, 301))
+        caret = source.index("int v200 ") + 4
+        self.set_editor(source, caret)
+        self.studio.execute("document.getElementById('code-input').scrollTop = 3000")
+        place = "const e = document.getElementById('code-input'); " \
+                "return [e.selectionStart, e.selectionEnd, e.scrollTop];"
+        before = self.studio.execute(place)
+        self.keys("Escape", "Tab")
+        self.assert_focus_becomes("encode-btn")
+        self.keys("shift+Tab")
+        self.assert_focus_becomes("code-input")
+        wait_for(lambda: self.studio.execute(place) == before, 5)
+        self.assertEqual(self.studio.execute(place), before)
+        # Still the editor's keys: Tab indents at the caret that came back.
+        self.keys("Tab")
+        self.assert_editor_becomes(source[:caret] + "    " + source[caret:])
+
     def test_the_page_still_gets_ctrl_enter_and_ctrl_r_in_the_editor(self):
         cases = [("ctrl+Return", "\u26a1 Encoding..."), ("ctrl+r", "\u25b6 Running...")]
         for key, first_line in cases:

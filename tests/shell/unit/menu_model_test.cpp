@@ -20,7 +20,9 @@ TEST(MenuBar, HasTheSixMenusInOrder) {
     const std::vector<std::pair<std::string, std::vector<std::string>>> expected = {
         {"JEX Studio", {"About JEX Studio", "Quit JEX Studio"}},
         {"File", {"Open\u2026", "Save", "Save As\u2026", "Close Window"}},
-        {"Edit", {"Undo", "Redo", "Cut", "Copy", "Paste", "Select All"}},
+        {"Edit",
+         {"Undo", "Redo", "Cut", "Copy", "Paste", "Select All", "Find\u2026", "Find Next",
+          "Find Previous", "Replace\u2026", "Go to Line\u2026"}},
         {"View", {"Toggle Full Screen"}},
         {"Window", {"Minimize", "Maximize", "Close Window"}},
         {"Help", {"Keyboard Shortcuts"}},
@@ -82,6 +84,20 @@ TEST(MenuBar, UndoAndRedoHaveTheCommonKeys) {
     const std::vector<std::pair<std::string, std::vector<std::string>>> expected = {
         {"Undo", {"<Primary>z"}},
         {"Redo", {"<Primary><Shift>z", "<Primary>y"}},
+    };
+    for (const auto& [label, accelerators] : expected) {
+        const MenuItem* item = find_item(bar, "Edit", label);
+        ASSERT_NE(item, nullptr) << label;
+        EXPECT_EQ(keys(*item), accelerators) << label;
+    }
+}
+
+TEST(MenuBar, TheEditorsFindItemsHaveTheirKeys) {
+    const auto bar = default_menu_bar("JEX Studio");
+    const std::vector<std::pair<std::string, std::vector<std::string>>> expected = {
+        {"Find\u2026", {"<Primary>f"}},       {"Find Next", {"F3"}},
+        {"Find Previous", {"<Shift>F3"}},     {"Replace\u2026", {"<Primary>h"}},
+        {"Go to Line\u2026", {"<Primary>g"}},
     };
     for (const auto& [label, accelerators] : expected) {
         const MenuItem* item = find_item(bar, "Edit", label);

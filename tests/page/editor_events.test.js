@@ -1,0 +1,80 @@
+// What the page announces on the editor, which the shell's scripts listen to instead of
+// watching the log or polling the text.
+'use strict';
+
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { useBrowser, openPage, setPlan } = require('./harness');
+
+useBrowser();
+
+const HOLD_REST = { get_cluster_status: { hold: true }, run_gpu_benchmark: { hold: true } };
+
+// Records the events named, in order, as [name, detail] on window.__events.
+const record = (page) => page.evaluate(() => {
+    window.__events = [];
+    const editor = document.getElementById('code-input');
+    for (const name of ['input', 'text-replaced', 'action-start']) {
+        editor.addEventListener(name, (event) => window.__events.push(
+            [name, typeof event.detail === 'string' ? event.detail : null]));
+    }
+    document.addEventListener('action-failure', (event) => window.__events.push(
+        ['action-failure', event.detail, event.target.textContent]));
+});
+const events = (page) => page.evaluate(() => window.__events.splice(0));
+const editorValue = (page) => page.$eval('#code-input', (el) => el.value);
+
+test('every write of the whole text fires input, then text-replaced', async (t) => {
+    const page = await openPage(t);
+    await record(page);
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'jex-events-'));
+    t.after(() => fs.rmSync(folder, { recursive: true, force: true }));
+    const names = (list) => list.map(([name]) => name);
+
+    await page.click('#clear-code');
+    assert.deepEqual(names(await events(page)), ['input', 'text-replaced'], 'Clear');
+
+    // A short file, a long one (markup insert) and one past the undoable length (value set).
+    for (const [what, text] of [['short', 'int a;\r\n'], ['long', 'int b;\n'.repeat(400)],
+        ['past the undo limit', 'int c;\n'.repeat(40000)]]) {
+        const file = path.join(folder, 'f.c');
+        fs.writeFileSync(file, text);
+        const chooser = page.waitForEvent('filechooser');
+        await page.click('#load-file');
+        await (await chooser).setFiles(file);
+        await page.waitForFunction(() => window.__events.some(([name]) => name === 'text-replaced'));
+        const seen = names(await events(page));
+        assert.equal(seen[seen.length - 1], 'text-replaced', what);
+        assert.ok(seen.slice(0, -1).length >= 1 && seen.slice(0, -1).every((name) => name === 'input'), what);
+        assert.equal(await editorValue(page), text.replace(/\r\n/g, '\n'), what);
+    }
+
+    // The shell's whole-text replace, asked for with an edit request, and a range edit.
+    await page.$eval('#code-input', (el) => el.dispatchEvent(new CustomEvent('edit-request',
+        { detail: JSON.stringify({ text: 'int restored;' }) })));
+    assert.deepEqual(names(await events(page)), ['input', 'text-replaced'], 'restore');
+    await page.$eval('#code-input', (el) => el.dispatchEvent(new CustomEvent('edit-request',
+        { detail: JSON.stringify({ start: 4, end: 12, text: 'kept' }) })));
+    assert.deepEqual(names(await events(page)), ['input'], 'a range edit is no whole-text write');
+    assert.equal(await editorValue(page), 'int kept;');
+    assert.deepEqual(page.errors, []);
+});
+
+test('actions announce the text they read, and failures their text on the log line', async (t) => {
+    const page = await openPage(t, { host: HOLD_REST });
+    await page.fill('#code-input', '\n  int main(void) { return 0; }\n');
+    await record(page);
+    await setPlan(page, 'transpile_code', { reject: 'Compilation failed: boom' });
+    await page.click('#encode-btn');
+    await page.waitForFunction(() => window.__events.some(([name]) => name === 'action-failure'));
+    assert.deepEqual(await events(page), [
+        ['action-start', 'int main(void) { return 0; }'],
+        ['action-failure', 'Compilation failed: boom', 'Error: Compilation failed: boom\n'],
+    ]);
+    await page.click('#report-btn');
+    assert.deepEqual(await events(page), [['action-start', 'int main(void) { return 0; }']]);
+    assert.deepEqual(page.errors, []);
+});
