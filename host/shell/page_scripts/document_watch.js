@@ -78,6 +78,7 @@
       editor.scrollTop = 0;
       editor.scrollLeft = 0;
       editor.dispatchEvent(new Event('input', { bubbles: true }));
+      editor.dispatchEvent(new Event('text-replaced', { bubbles: true }));
       log('📂 Loaded: ' + name + ' (' + size + ' bytes)');
       report('text');
       return editor.value;
