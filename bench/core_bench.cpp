@@ -9,10 +9,10 @@
 #include <fstream>
 #include <memory>
 
-#include "child_process.h"
-#include "dispatcher.h"
-#include "jex_state.h"
-#include "page_files.h"
+#include "core/child_process.h"
+#include "core/dispatcher.h"
+#include "core/jex_state.h"
+#include "core/page_files.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "dispatcher.h"
-#include "jex_state.h"
+#include "core/dispatcher.h"
+#include "core/jex_state.h"
 
 namespace {
 

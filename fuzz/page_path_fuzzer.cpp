@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "page_files.h"
+#include "core/page_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view path(reinterpret_cast<const char*>(data), size);

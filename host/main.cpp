@@ -13,8 +13,8 @@
 #include <string_view>
 #include <variant>
 
-#include "dispatcher.h"
-#include "jex_state.h"
+#include "core/dispatcher.h"
+#include "core/jex_state.h"
 #include "shell/application.h"
 #include "shell/application_context.h"
 #include "shell/startup_trace.h"
@@ -51,7 +51,8 @@ void* build_context(void* out) {
     return nullptr;
 }
 
-// The context is built on a thread with a stack of its own size, then used on the main thread.
+// The context is built on a thread of its own with an 8 MiB stack, the size a main thread usually
+// gets, so that the build does not depend on the stack limit the launcher happened to set.
 std::optional<ApplicationContext> build_context_on_thread() {
     ContextBuild build;
     pthread_attr_t attributes;

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "jex_version.h"
+#include "core/jex_version.h"
 
 namespace jex_studio::config {
 

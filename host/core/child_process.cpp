@@ -1,4 +1,4 @@
-#include "child_process.h"
+#include "core/child_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -10,7 +10,7 @@
 #include <mutex>
 #include <set>
 
-#include "file_descriptor.h"
+#include "core/file_descriptor.h"
 
 extern char** environ;
 

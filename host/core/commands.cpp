@@ -1,4 +1,4 @@
-#include "commands.h"
+#include "core/commands.h"
 
 #include <sys/stat.h>
 #include <cerrno>
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "child_process.h"
-#include "scratch_file.h"
-#include "text.h"
+#include "core/child_process.h"
+#include "core/scratch_file.h"
+#include "core/text.h"
 
 namespace jex_studio {
 

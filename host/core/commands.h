@@ -2,9 +2,9 @@
 
 #include <string_view>
 
-#include "jex_state.h"
-#include "jex_version.h"
-#include "outcome.h"
+#include "core/jex_state.h"
+#include "core/jex_version.h"
+#include "core/outcome.h"
 
 namespace jex_studio {
 

@@ -1,9 +1,9 @@
-#include "dispatcher.h"
+#include "core/dispatcher.h"
 
 #include <charconv>
 #include <exception>
 
-#include "commands.h"
+#include "core/commands.h"
 
 namespace jex_studio {
 

@@ -9,8 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "outcome.h"
-#include "state_registry.h"
+#include "core/outcome.h"
+#include "core/state_registry.h"
 
 namespace jex_studio {
 

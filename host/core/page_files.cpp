@@ -1,9 +1,9 @@
-#include "page_files.h"
+#include "core/page_files.h"
 
 #include <brotli/decode.h>
 
-#include "app_config.h"
-#include "text.h"
+#include "core/app_config.h"
+#include "core/text.h"
 
 namespace jex_studio {
 

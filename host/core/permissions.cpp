@@ -1,4 +1,4 @@
-#include "permissions.h"
+#include "core/permissions.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "scratch_file.h"
+#include "core/scratch_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "file_descriptor.h"
-#include "text.h"
+#include "core/file_descriptor.h"
+#include "core/text.h"
 
 namespace jex_studio {
 

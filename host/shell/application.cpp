@@ -4,8 +4,8 @@
 #include <chrono>
 #include <cstdio>
 
-#include "child_process.h"
-#include "scratch_file.h"
+#include "core/child_process.h"
+#include "core/scratch_file.h"
 #include "shell/backend.h"
 
 namespace jex_studio::shell {

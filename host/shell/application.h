@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "dispatcher.h"
-#include "outcome.h"
+#include "core/dispatcher.h"
+#include "core/outcome.h"
+#include "core/state_registry.h"
 #include "shell/application_context.h"
-#include "state_registry.h"
 
 namespace jex_studio::shell {
 

@@ -4,8 +4,8 @@
 #include <variant>
 #include <vector>
 
-#include "app_config.h"
-#include "page_files.h"
+#include "core/app_config.h"
+#include "core/page_files.h"
 #include "shell/window_icon.h"
 
 namespace jex_studio::shell {
@@ -21,7 +21,6 @@ struct WindowSettings {
     std::string background;  // a CSS colour, painted until the page draws
     bool resizable = true;
     bool visible_and_focused = true;
-    bool zoom_hotkeys = false;
 };
 
 struct PackageInfo {

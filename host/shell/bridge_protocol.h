@@ -4,8 +4,8 @@
 #include <string_view>
 #include <variant>
 
-#include "dispatcher.h"
-#include "outcome.h"
+#include "core/dispatcher.h"
+#include "core/outcome.h"
 
 namespace jex_studio::shell {
 

@@ -3,7 +3,7 @@
 #include <utility>
 #include <variant>
 
-#include "permissions.h"
+#include "core/permissions.h"
 #include "shell/bridge_protocol.h"
 
 namespace jex_studio::shell {

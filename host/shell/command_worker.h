@@ -8,8 +8,8 @@
 #include <string_view>
 #include <thread>
 
-#include "dispatcher.h"
-#include "outcome.h"
+#include "core/dispatcher.h"
+#include "core/outcome.h"
 
 namespace jex_studio::shell {
 

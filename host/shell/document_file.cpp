@@ -11,8 +11,8 @@
 #include <random>
 #include <utility>
 
-#include "file_descriptor.h"
-#include "text.h"
+#include "core/file_descriptor.h"
+#include "core/text.h"
 
 namespace jex_studio::shell {
 

@@ -9,14 +9,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <utility>
 #include <vector>
 
+#include "core/text.h"
 #include "shell/document_file.h"
-#include "text.h"
 
 namespace jex_studio::shell {
 
@@ -104,9 +105,42 @@ std::variant<std::string, int> set_copy_aside(const std::string& directory, cons
 
 }  // namespace
 
+namespace {
+
+// A file name is bytes, and JSON text is UTF-8: a name that is not valid UTF-8 is kept exactly
+// as "path_bytes" beside the readable "path", so the restored document is that very file.
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+std::string hex_of(std::string_view bytes) {
+    std::string hex;
+    for (const unsigned char byte : bytes) {
+        hex.push_back(kHexDigits[byte >> 4]);
+        hex.push_back(kHexDigits[byte & 0xF]);
+    }
+    return hex;
+}
+
+std::optional<std::string> bytes_of_hex(std::string_view hex) {
+    if (hex.size() % 2 != 0)
+        return std::nullopt;
+    std::string bytes;
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        const char* high = std::strchr(kHexDigits, hex[i]);
+        const char* low = std::strchr(kHexDigits, hex[i + 1]);
+        if (hex[i] == '\0' || hex[i + 1] == '\0' || high == nullptr || low == nullptr)
+            return std::nullopt;
+        bytes.push_back(static_cast<char>((high - kHexDigits) << 4 | (low - kHexDigits)));
+    }
+    return bytes;
+}
+
+}  // namespace
+
 std::string write_recovery_copy(const RecoveryCopy& copy) {
-    return nlohmann::json{{"text", copy.text}, {"path", copy.path}}.dump(
-        -1, ' ', false, nlohmann::json::error_handler_t::replace);
+    nlohmann::json value{{"text", copy.text}, {"path", copy.path}};
+    if (!is_valid_utf8(copy.path))
+        value["path_bytes"] = hex_of(copy.path);
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 std::optional<RecoveryCopy> read_recovery_copy(std::string_view json) {
@@ -116,6 +150,9 @@ std::optional<RecoveryCopy> read_recovery_copy(std::string_view json) {
     RecoveryCopy copy{value["text"].get<std::string>(), {}};
     if (value.contains("path") && value["path"].is_string())
         copy.path = value["path"].get<std::string>();
+    if (value.contains("path_bytes") && value["path_bytes"].is_string())
+        if (auto exact = bytes_of_hex(value["path_bytes"].get<std::string>()))
+            copy.path = std::move(*exact);
     return copy;
 }
 

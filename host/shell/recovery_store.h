@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "file_descriptor.h"
+#include "core/file_descriptor.h"
 
 namespace jex_studio::shell {
 

@@ -4,7 +4,7 @@
 #include <unistd.h>
 #include <csignal>
 
-#include "child_process.h"
+#include "core/child_process.h"
 #include "workspace.h"
 
 namespace jex_studio {

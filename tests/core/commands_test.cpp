@@ -7,10 +7,10 @@
 #include <csignal>
 #include <filesystem>
 
-#include "commands.h"
+#include "core/commands.h"
+#include "core/scratch_file.h"
+#include "core/text.h"
 #include "fixtures.h"
-#include "scratch_file.h"
-#include "text.h"
 #include "workspace.h"
 
 namespace jex_studio {

@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <memory>
 
-#include "dispatcher.h"
+#include "core/dispatcher.h"
+#include "core/jex_state.h"
+#include "core/jex_version.h"
 #include "fixtures.h"
-#include "jex_state.h"
-#include "jex_version.h"
 #include "workspace.h"
 
 namespace jex_studio {

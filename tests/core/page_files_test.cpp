@@ -5,8 +5,8 @@
 
 #include <deque>
 
-#include "app_config.h"
-#include "page_files.h"
+#include "core/app_config.h"
+#include "core/page_files.h"
 
 namespace jex_studio {
 namespace {

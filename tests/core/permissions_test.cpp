@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "permissions.h"
+#include "core/permissions.h"
 
 namespace jex_studio {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "commands.h"
+#include "core/commands.h"
+#include "core/scratch_file.h"
 #include "fixtures.h"
-#include "scratch_file.h"
 #include "workspace.h"
 
 namespace jex_studio {

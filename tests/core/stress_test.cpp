@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "child_process.h"
-#include "commands.h"
+#include "core/child_process.h"
+#include "core/commands.h"
 #include "fixtures.h"
 #include "workspace.h"
 

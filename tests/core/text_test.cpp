@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "text.h"
+#include "core/text.h"
 
 namespace jex_studio {
 namespace {

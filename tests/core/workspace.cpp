@@ -7,8 +7,8 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "commands.h"
-#include "scratch_file.h"
+#include "core/commands.h"
+#include "core/scratch_file.h"
 
 namespace fs = std::filesystem;
 

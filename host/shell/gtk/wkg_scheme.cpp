@@ -3,8 +3,8 @@
 
 #include <libsoup/soup.h>
 
+#include "core/page_files.h"
 #include "gtk/gtk_shell.h"
-#include "page_files.h"
 #include "shell/page_origin.h"
 #include "shell/startup_trace.h"
 

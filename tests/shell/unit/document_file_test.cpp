@@ -12,7 +12,7 @@
 #include <functional>
 #include <sstream>
 
-#include "file_descriptor.h"
+#include "core/file_descriptor.h"
 
 namespace jex_studio::shell {
 namespace {

@@ -222,8 +222,11 @@ TEST_F(RecoveryStoreTest, ADamagedLeftoverIsKeptAsideAndTheNextOneStillClaimed) 
 }
 
 TEST(RecoveryCopyFormat, RoundTripsAnyTextAndRefusesGarbage) {
-    const RecoveryCopy copy{"line\n\0\"quoted\" \xC3\xA9"s, "/a b/c.c"};
-    EXPECT_EQ(read_recovery_copy(write_recovery_copy(copy)), copy);
+    for (const RecoveryCopy& copy : {RecoveryCopy{"line\n\0\"quoted\" \xC3\xA9"s, "/a b/c.c"},
+                                     RecoveryCopy{"int a;", "/src/caf\xE9.c"}}) {
+        SCOPED_TRACE(copy.path);
+        EXPECT_EQ(read_recovery_copy(write_recovery_copy(copy)), copy);
+    }
     for (const char* bad : {"", "{", "[]", "{\"path\":\"/a.c\"}", "{\"text\":3}"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(read_recovery_copy(bad));
