@@ -6,6 +6,7 @@
 
 #include "gtk/gtk_shell.h"
 #include "shell/bridge_protocol.h"
+#include "shell/editor_commands.h"
 #include "shell/menu_model.h"
 
 namespace jex_studio::shell::gtk {
@@ -50,21 +51,6 @@ void close_cb(GSimpleAction*, GVariant*, gpointer data) {
         gtk_window_close(window);
 }
 
-// WebKit keeps one undo stack for the whole page: Undo while a button has the focus would change
-// the editor out of sight and move the focus into it. Undo and Redo therefore act only while a text
-// field has the focus, which these scripts tell (run in the shell's world, out of the page's
-// reach). Undo also stops where an opened file's text begins: WebKit keeps the steps of the text
-// it replaced and would apply them to the new one.
-#define JEX_TEXT_FIELD_FOCUSED                                                                 \
-    "const field = document.activeElement;"                                                    \
-    " const editing = !!field && (field.isContentEditable || typeof field.selectionStart === " \
-    "'number');"
-constexpr const char kMayUndo[] =
-    "(() => { " JEX_TEXT_FIELD_FOCUSED
-    " return editing && (!window.jexDocument || window.jexDocument.mayUndo()); })()";
-constexpr const char kMayRedo[] = "(() => { " JEX_TEXT_FIELD_FOCUSED " return editing; })()";
-#undef JEX_TEXT_FIELD_FOCUSED
-
 void text_field_focused_cb(GObject* source, GAsyncResult* result, gpointer command) {
     // The pending call holds a reference to the view, so it is still alive here.
     auto* view = WEBKIT_WEB_VIEW(source);
@@ -76,23 +62,24 @@ void text_field_focused_cb(GObject* source, GAsyncResult* result, gpointer comma
     g_object_unref(focused);
 }
 
-void text_editing(gpointer data, const char* command) {
+// Undo and Redo act only when the page's script says they may (see editor_commands.h).
+void text_editing(gpointer data, MenuAction action, const char* command) {
     auto* view = shell_of(data).web_view;
     if (view == nullptr)
         return;
     const std::string world(kBridgeWorldName);
+    const std::string_view test = may_edit_script(action);
     // `command` is one of WebKit's static command names.
-    const char* test =
-        command == std::string_view(WEBKIT_EDITING_COMMAND_UNDO) ? kMayUndo : kMayRedo;
-    webkit_web_view_evaluate_javascript(view, test, -1, world.c_str(), nullptr, nullptr,
-                                        text_field_focused_cb, const_cast<char*>(command));
+    webkit_web_view_evaluate_javascript(view, test.data(), static_cast<gssize>(test.size()),
+                                        world.c_str(), nullptr, nullptr, text_field_focused_cb,
+                                        const_cast<char*>(command));
 }
 
 void undo_cb(GSimpleAction*, GVariant*, gpointer data) {
-    text_editing(data, WEBKIT_EDITING_COMMAND_UNDO);
+    text_editing(data, MenuAction::Undo, WEBKIT_EDITING_COMMAND_UNDO);
 }
 void redo_cb(GSimpleAction*, GVariant*, gpointer data) {
-    text_editing(data, WEBKIT_EDITING_COMMAND_REDO);
+    text_editing(data, MenuAction::Redo, WEBKIT_EDITING_COMMAND_REDO);
 }
 void cut_cb(GSimpleAction*, GVariant*, gpointer data) {
     editing(data, WEBKIT_EDITING_COMMAND_CUT);
@@ -108,29 +95,30 @@ void select_all_cb(GSimpleAction*, GVariant*, gpointer data) {
 }
 
 // The editor's find bar lives in the shell's page scripts (find_bar.js), in the shell's world.
-void find_bar(gpointer data, const char* code) {
+void find_bar(gpointer data, MenuAction action) {
     auto* view = shell_of(data).web_view;
     if (view == nullptr)
         return;
     const std::string world(kBridgeWorldName);
-    webkit_web_view_evaluate_javascript(view, code, -1, world.c_str(), nullptr, nullptr, nullptr,
-                                        nullptr);
+    const std::string_view code = find_bar_script(action);
+    webkit_web_view_evaluate_javascript(view, code.data(), static_cast<gssize>(code.size()),
+                                        world.c_str(), nullptr, nullptr, nullptr, nullptr);
 }
 
 void find_cb(GSimpleAction*, GVariant*, gpointer data) {
-    find_bar(data, "window.jexFind?.find()");
+    find_bar(data, MenuAction::Find);
 }
 void find_next_cb(GSimpleAction*, GVariant*, gpointer data) {
-    find_bar(data, "window.jexFind?.findNext()");
+    find_bar(data, MenuAction::FindNext);
 }
 void find_previous_cb(GSimpleAction*, GVariant*, gpointer data) {
-    find_bar(data, "window.jexFind?.findPrevious()");
+    find_bar(data, MenuAction::FindPrevious);
 }
 void replace_cb(GSimpleAction*, GVariant*, gpointer data) {
-    find_bar(data, "window.jexFind?.replace()");
+    find_bar(data, MenuAction::Replace);
 }
 void go_to_line_cb(GSimpleAction*, GVariant*, gpointer data) {
-    find_bar(data, "window.jexFind?.goToLine()");
+    find_bar(data, MenuAction::GoToLine);
 }
 
 void fullscreen_cb(GSimpleAction*, GVariant*, gpointer data) {

@@ -1,0 +1,48 @@
+#include "shell/editor_commands.h"
+
+namespace jex_studio::shell {
+
+namespace {
+
+constexpr std::string_view kMayUndo = R"js((() => {
+  const field = document.activeElement;
+  const editing = !!field && (field.isContentEditable || typeof field.selectionStart === 'number');
+  return editing && (!window.jexDocument || window.jexDocument.mayUndo());
+})())js";
+
+constexpr std::string_view kMayRedo = R"js((() => {
+  const field = document.activeElement;
+  return !!field && (field.isContentEditable || typeof field.selectionStart === 'number');
+})())js";
+
+}  // namespace
+
+std::string_view may_edit_script(MenuAction action) {
+    switch (action) {
+        case MenuAction::Undo:
+            return kMayUndo;
+        case MenuAction::Redo:
+            return kMayRedo;
+        default:
+            return {};
+    }
+}
+
+std::string_view find_bar_script(MenuAction action) {
+    switch (action) {
+        case MenuAction::Find:
+            return "window.jexFind?.find()";
+        case MenuAction::FindNext:
+            return "window.jexFind?.findNext()";
+        case MenuAction::FindPrevious:
+            return "window.jexFind?.findPrevious()";
+        case MenuAction::Replace:
+            return "window.jexFind?.replace()";
+        case MenuAction::GoToLine:
+            return "window.jexFind?.goToLine()";
+        default:
+            return {};
+    }
+}
+
+}  // namespace jex_studio::shell
