@@ -19,11 +19,30 @@ namespace {
 using namespace jex_studio::shell;
 using Clock = std::chrono::steady_clock;
 
-struct QuietPlatform : DocumentPlatform {
-    void set_window_title(const std::string&) override {}
+// A window that shows nothing and answers nothing: only the report's own cost is timed.
+struct QuietBackend : Backend {
+    std::optional<WindowIcon> decode_icon(std::span<const std::uint8_t>) const override {
+        return std::nullopt;
+    }
+    std::string state_directory() const override { return {}; }
+    std::optional<std::string> run(const ApplicationContext&, const BackendOptions&,
+                                   ShellEvents&) override {
+        return std::nullopt;
+    }
+    void quit() override {}
+    void post_to_main(std::function<void()>) override {}
     void run_in_page(const std::string&) override {}
     void ask_page(const std::string&, std::chrono::milliseconds,
                   Reply<std::optional<std::string>>) override {}
+    void execute_editing_command(MenuAction) override {}
+    void reload_page() override {}
+    void show_page_failure(const std::string&) override {}
+    void set_window_title(const std::string&) override {}
+    void toggle_fullscreen() override {}
+    void minimize() override {}
+    void toggle_maximized() override {}
+    void show_about() override {}
+    void show_shortcuts(const std::vector<ShortcutGroup>&) override {}
     void choose_file_to_open(Reply<std::optional<std::string>>) override {}
     void choose_save_path(const std::string&, Reply<std::optional<std::string>>) override {}
     void show_error(const std::string&, const std::string&) override {}
@@ -31,7 +50,6 @@ struct QuietPlatform : DocumentPlatform {
     }
     void ask_to_save(const std::string&, const std::string&, const std::string&,
                      Reply<SaveChoice>) override {}
-    void close_window() override {}
 };
 
 double median(std::vector<double> values) {
@@ -77,7 +95,7 @@ int main() {
             store.discard();
         }
         {
-            QuietPlatform platform;
+            QuietBackend platform;
             auto opened = RecoveryStore::open((dir / "after").string());
             auto session = std::make_shared<DocumentSession>(
                 platform, "JEX Studio", std::move(std::get<RecoveryStore>(opened)));

@@ -34,13 +34,14 @@ constexpr std::string_view kAutomationArgument = "--automation";
 }
 
 struct ContextBuild {
+    const jex_studio::shell::Backend& backend;
     std::optional<ApplicationContext> context;
 };
 
 void* build_context(void* out) {
     auto& build = *static_cast<ContextBuild*>(out);
     try {
-        auto built = jex_studio::shell::build_application_context();
+        auto built = jex_studio::shell::build_application_context(build.backend);
         if (auto* context = std::get_if<ApplicationContext>(&built))
             build.context = std::move(*context);
         else
@@ -53,8 +54,9 @@ void* build_context(void* out) {
 
 // The context is built on a thread of its own with an 8 MiB stack, the size a main thread usually
 // gets, so that the build does not depend on the stack limit the launcher happened to set.
-std::optional<ApplicationContext> build_context_on_thread() {
-    ContextBuild build;
+std::optional<ApplicationContext> build_context_on_thread(
+    const jex_studio::shell::Backend& backend) {
+    ContextBuild build{backend, std::nullopt};
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     int result = pthread_attr_setstacksize(&attributes, kContextStackSize);
@@ -91,7 +93,7 @@ int main(int argc, char** argv) {
     app.set_command_handler(jex_studio::dispatch);
     app.allow_automation(automation);
 
-    auto context = build_context_on_thread();
+    auto context = build_context_on_thread(app.backend());
     jex_studio::shell::trace_startup("context built");
     if (!context) {
         std::cerr << "the generated application context failed during its creation" << std::endl;

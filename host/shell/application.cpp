@@ -6,7 +6,7 @@
 
 #include "core/child_process.h"
 #include "core/scratch_file.h"
-#include "shell/backend.h"
+#include "shell/studio.h"
 
 namespace jex_studio::shell {
 
@@ -18,7 +18,8 @@ constexpr std::chrono::milliseconds kWorkerGrace{2000};
 }  // namespace
 
 Application::Application()
-    : states_(std::make_shared<StateRegistry>()),
+    : backend_(make_backend()),
+      states_(std::make_shared<StateRegistry>()),
       handler_([](std::string_view, const CommandArgs&, const StateRegistry&) {
           return std::optional<Outcome>();
       }) {}
@@ -40,7 +41,11 @@ std::optional<std::string> Application::run(const ApplicationContext& context) {
         [handler = handler_, states = states_](std::string_view command, const CommandArgs& args) {
             return handler(command, args, *states);
         });
-    auto error = run_backend(context, {.automation = automation_}, worker);
+    std::optional<std::string> error;
+    {
+        Studio studio(*backend_, context, worker);
+        error = backend_->run(context, {.automation = automation_}, studio);
+    }
 
     // The window is gone: no outside program may outlive it, and a command stuck on one must not
     // keep the process alive.

@@ -10,6 +10,7 @@
 #include "core/outcome.h"
 #include "core/state_registry.h"
 #include "shell/application_context.h"
+#include "shell/backend.h"
 
 namespace jex_studio::shell {
 
@@ -34,6 +35,9 @@ class Application {
 
     void set_command_handler(CommandHandler handler);
 
+    // The toolkit's backend, for what start-up needs of it before the window (the icon).
+    const Backend& backend() const { return *backend_; }
+
     // Lets a WebDriver client drive the window (the program's --automation argument).
     void allow_automation(bool allowed);
 
@@ -43,6 +47,7 @@ class Application {
     std::optional<std::string> run(const ApplicationContext& context);
 
   private:
+    std::unique_ptr<Backend> backend_;
     std::shared_ptr<StateRegistry> states_;
     CommandHandler handler_;
     bool automation_ = false;

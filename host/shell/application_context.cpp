@@ -1,5 +1,6 @@
 #include "shell/application_context.h"
 
+#include "shell/backend.h"
 #include "shell/bridge_protocol.h"
 #include "shell/page_scripts.h"
 
@@ -11,7 +12,7 @@ constexpr int kIconSize = 32;
 
 }  // namespace
 
-std::variant<ApplicationContext, std::string> build_application_context() {
+std::variant<ApplicationContext, std::string> build_application_context(const Backend& backend) {
     ApplicationContext context;
     context.product_name = config::kProductName;
     context.identifier = config::kIdentifier;
@@ -33,7 +34,7 @@ std::variant<ApplicationContext, std::string> build_application_context() {
     context.package = {std::string(config::kProductName), *version, std::string(config::kAuthors),
                        std::string(config::kDescription), std::string(config::kPackageName)};
 
-    auto icon = decode_window_icon(embedded_window_icon_png());
+    auto icon = backend.decode_icon(embedded_window_icon_png());
     if (!icon || icon->width != kIconSize || icon->height != kIconSize)
         return std::string("the window icon is no 32 x 32 image");
     context.icon = std::move(*icon);

@@ -47,8 +47,11 @@ struct ApplicationContext {
     std::vector<std::string> shell_scripts;
 };
 
-// Builds the context from the compiled-in configuration; the reason when a constant does not
-// convert (the version is no semantic version, the icon is no 32 x 32 image).
-std::variant<ApplicationContext, std::string> build_application_context();
+class Backend;
+
+// Builds the context from the compiled-in configuration, the icon decoded by `backend`; the
+// reason when a constant does not convert (the version is no semantic version, the icon is no
+// 32 x 32 image).
+std::variant<ApplicationContext, std::string> build_application_context(const Backend& backend);
 
 }  // namespace jex_studio::shell

@@ -80,9 +80,9 @@ std::string editor_text_script() {
     return "jexDocument.text();";
 }
 
-DocumentSession::DocumentSession(DocumentPlatform& platform, std::string product_title,
+DocumentSession::DocumentSession(Backend& backend, std::string product_title,
                                  std::optional<RecoveryStore> store)
-    : platform_(platform), product_title_(std::move(product_title)) {
+    : backend_(backend), product_title_(std::move(product_title)) {
     if (store)
         copies_ = std::make_unique<RecoveryWriter>(std::move(*store));
 }
@@ -112,7 +112,7 @@ void DocumentSession::page_message(std::string_view message) {
     if (started_) {
         // The page was loaded again after its process died: it shows the starting text, the
         // host still knows what the editor held.
-        platform_.run_in_page(restore_editor_script(editor_text_, kRestartedLine));
+        backend_.run_in_page(restore_editor_script(editor_text_, kRestartedLine));
         changed();
         return;
     }
@@ -124,17 +124,17 @@ void DocumentSession::page_message(std::string_view message) {
         return;
     }
     for (const auto& aside : copies_->store().set_aside())
-        platform_.run_in_page(log_line_script(std::string(kWarningMark) +
-                                                  "A recovery copy could not be read (" +
-                                                  aside.reason + "); it is kept as " + aside.path,
-                                              "warn"));
+        backend_.run_in_page(log_line_script(std::string(kWarningMark) +
+                                                 "A recovery copy could not be read (" +
+                                                 aside.reason + "); it is kept as " + aside.path,
+                                             "warn"));
     const auto& leftover = copies_->store().leftover();
     // A copy of the untouched starting text, with no file, holds nothing worth a word.
     if (leftover && (!leftover->path.empty() || leftover->text != editor_text_)) {
         if (!leftover->path.empty())
             remember_file(leftover->path);
         editor_text_ = leftover->text;
-        platform_.run_in_page(restore_editor_script(editor_text_, kRestoredLine));
+        backend_.run_in_page(restore_editor_script(editor_text_, kRestoredLine));
     }
     changed();
 }
@@ -156,7 +156,7 @@ void DocumentSession::remember_file(const std::string& path) {
 }
 
 void DocumentSession::changed() {
-    platform_.set_window_title(document_window_title(product_title_, path_, modified()));
+    backend_.set_window_title(document_window_title(product_title_, path_, modified()));
     if (copies_ && started_)
         copies_->save(RecoveryCopy{editor_text_, path_});
 }
@@ -172,17 +172,17 @@ void DocumentSession::exclusively(std::function<void(std::function<void()>)> ste
 }
 
 void DocumentSession::read_editor(std::function<void(bool)> then) {
-    platform_.ask_page(editor_text_script(), kPageAnswerLimit,
-                       [self = weak_from_this(), then](std::optional<std::string> text) {
-                           auto session = self.lock();
-                           if (!session)
-                               return;
-                           if (text && *text != session->editor_text_) {
-                               session->editor_text_ = std::move(*text);
-                               session->changed();
-                           }
-                           then(text.has_value());
-                       });
+    backend_.ask_page(editor_text_script(), kPageAnswerLimit,
+                      [self = weak_from_this(), then](std::optional<std::string> text) {
+                          auto session = self.lock();
+                          if (!session)
+                              return;
+                          if (text && *text != session->editor_text_) {
+                              session->editor_text_ = std::move(*text);
+                              session->changed();
+                          }
+                          then(text.has_value());
+                      });
 }
 
 void DocumentSession::save() {
@@ -207,7 +207,7 @@ void DocumentSession::save_flow(bool choose_path, Then then) {
         write(path_);
         return;
     }
-    platform_.choose_save_path(path_, [write, then](std::optional<std::string> chosen) {
+    backend_.choose_save_path(path_, [write, then](std::optional<std::string> chosen) {
         if (chosen)
             write(*chosen);
         else
@@ -226,7 +226,7 @@ void DocumentSession::write_to(const std::string& path, Then then) {
             session->write_now(path, then);
             return;
         }
-        session->platform_.confirm(
+        session->backend_.confirm(
             quoted_name(path) + " was changed by another program. Save over it?",
             "Saving replaces the other program's changes with the editor's text.", "Save Anyway",
             [self, path, then](bool yes) {
@@ -240,20 +240,20 @@ void DocumentSession::write_to(const std::string& path, Then then) {
         check_stamp();
         return;
     }
-    platform_.confirm("Save over " + quoted_name(path) + "?",
-                      "The file was not valid UTF-8 when it was opened. Saving writes the "
-                      "editor's text, where each invalid byte became U+FFFD.",
-                      "Save", [check_stamp, then](bool yes) {
-                          if (yes)
-                              check_stamp();
-                          else
-                              then(false);
-                      });
+    backend_.confirm("Save over " + quoted_name(path) + "?",
+                     "The file was not valid UTF-8 when it was opened. Saving writes the "
+                     "editor's text, where each invalid byte became U+FFFD.",
+                     "Save", [check_stamp, then](bool yes) {
+                         if (yes)
+                             check_stamp();
+                         else
+                             then(false);
+                     });
 }
 
 void DocumentSession::write_now(const std::string& path, Then then) {
     if (auto error = write_file_atomically(path, file_bytes_of(editor_text_, format_))) {
-        platform_.show_error("Could not save " + quoted_name(path), *error);
+        backend_.show_error("Could not save " + quoted_name(path), *error);
         then(false);
         return;
     }
@@ -293,7 +293,7 @@ void DocumentSession::close_flow(std::function<void()> done) {
             done();
             return;
         }
-        session->platform_.ask_to_save(
+        session->backend_.ask_to_save(
             close_question(session->path_), "Closing without saving throws the changes away.",
             "Close Without Saving", [self, done](SaveChoice choice) {
                 auto again = self.lock();
@@ -318,7 +318,7 @@ void DocumentSession::close_flow(std::function<void()> done) {
 void DocumentSession::finish_close(bool keep_copy) {
     if (copies_ && !keep_copy)
         copies_->discard();
-    platform_.close_window();
+    backend_.quit();
 }
 
 void DocumentSession::open(std::optional<std::string> path) {
@@ -330,7 +330,7 @@ void DocumentSession::open_flow(std::optional<std::string> path, std::function<v
         open_read(*path, done);
         return;
     }
-    platform_.choose_file_to_open(
+    backend_.choose_file_to_open(
         [self = weak_from_this(), done](std::optional<std::string> chosen) {
             auto session = self.lock();
             if (session && chosen)
@@ -345,7 +345,7 @@ void DocumentSession::open_read(const std::string& path, std::function<void()> d
     auto bytes = std::make_shared<std::string>();
     FileStamp stamp;
     if (auto error = read_document_file(path, *bytes, &stamp)) {
-        platform_.run_in_page(log_line_script(
+        backend_.run_in_page(log_line_script(
             std::string(kWarningMark) + "Could not open " + quoted_name(path) + ": " + *error,
             "error"));
         done();
@@ -359,7 +359,7 @@ void DocumentSession::open_read(const std::string& path, std::function<void()> d
             session->hand_to_page(path, std::move(*bytes), stamp, done);
             return;
         }
-        session->platform_.ask_to_save(
+        session->backend_.ask_to_save(
             open_question(session->path_, path),
             "Opening " + quoted_name(path) + " without saving throws the changes away.",
             "Don't Save", [self, path, bytes, stamp, done](SaveChoice choice) {
@@ -389,7 +389,7 @@ void DocumentSession::hand_to_page(const std::string& path, std::string bytes, F
     const std::string script =
         open_in_editor_script(editor_text_of(bytes), display_name(path), bytes.size());
     auto file = std::make_shared<std::string>(std::move(bytes));
-    platform_.ask_page(
+    backend_.ask_page(
         script, kOpenAnswerLimit,
         [self = weak_from_this(), path, file, stamp, done](std::optional<std::string> held) {
             auto session = self.lock();
@@ -415,12 +415,12 @@ void DocumentSession::hand_to_page(const std::string& path, std::string bytes, F
             session->stamp_ = stamp;
             session->lossy_ = !is_valid_utf8(*file);
             if (session->lossy_)
-                session->platform_.run_in_page(log_line_script(
+                session->backend_.run_in_page(log_line_script(
                     std::string(kWarningMark) + display_name(path) +
                     " is not valid UTF-8: the bytes that are not show as \uFFFD, and saving over "
                     "the file asks first"));
             if (session->format_.mixed)
-                session->platform_.run_in_page(log_line_script(
+                session->backend_.run_in_page(log_line_script(
                     std::string(kWarningMark) + display_name(path) +
                     " mixes line endings: saving writes its most common one throughout"));
             session->changed();

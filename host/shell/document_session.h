@@ -2,11 +2,10 @@
 
 // The document behind the editor: which file it came from, whether the editor still matches it,
 // what the window's title says, when closing or opening another file must ask first, and the
-// recovery copy that keeps the work through a crash. Every decision lives here; a backend
-// supplies the few platform pieces (dialogs, the window title, scripts in the page) through
-// DocumentPlatform. Nothing here waits: each step that needs an answer (a dialog, the page's
-// text) goes on in a callback, so a platform with sheets or with asynchronous dialogs runs the
-// same flow.
+// recovery copy that keeps the work through a crash. Every decision lives here; the backend
+// only shows dialogs, sets the title and runs scripts in the page. Nothing here waits: each step
+// that needs an answer (a dialog, the page's text) goes on in a callback, so a backend with
+// sheets or with asynchronous dialogs runs the same flow.
 
 #include <chrono>
 #include <deque>
@@ -16,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "shell/backend.h"
 #include "shell/document_file.h"
 #include "shell/recovery_store.h"
 #include "shell/recovery_writer.h"
@@ -55,44 +55,12 @@ std::string open_in_editor_script(std::string_view text, std::string_view name,
 // Answers the editor's text.
 std::string editor_text_script();
 
-enum class SaveChoice { Cancel, Discard, Save };
-
-class DocumentPlatform {
-  public:
-    template <typename T>
-    using Reply = std::function<void(T)>;
-
-    virtual ~DocumentPlatform() = default;
-    virtual void set_window_title(const std::string& title) = 0;
-    // Runs `code` in the shell's private script world of the page; fire and forget.
-    virtual void run_in_page(const std::string& code) = 0;
-    // Runs `code` there and answers its result when that is a string; nothing when the page is
-    // gone, gives something else, or has not answered within `limit`. Answers exactly once, and
-    // never before returning.
-    virtual void ask_page(const std::string& code, std::chrono::milliseconds limit,
-                          Reply<std::optional<std::string>> done) = 0;
-    // The desktop's file dialogs; nothing on Cancel. Save starts at `current_path` (empty for a
-    // new program).
-    virtual void choose_file_to_open(Reply<std::optional<std::string>> done) = 0;
-    virtual void choose_save_path(const std::string& current_path,
-                                  Reply<std::optional<std::string>> done) = 0;
-    virtual void show_error(const std::string& message, const std::string& detail) = 0;
-    // A question with Cancel and `accept`; true for `accept`.
-    virtual void confirm(const std::string& message, const std::string& detail,
-                         const std::string& accept, Reply<bool> done) = 0;
-    // "Save changes …?" with Cancel, `discard` ("Close Without Saving", "Don't Save") and Save.
-    virtual void ask_to_save(const std::string& question, const std::string& detail,
-                             const std::string& discard, Reply<SaveChoice> done) = 0;
-    // The document agreed to the close that was asked for: end the window now.
-    virtual void close_window() = 0;
-};
-
 class DocumentSession : public std::enable_shared_from_this<DocumentSession> {
   public:
     using Clock = std::chrono::steady_clock;
 
     // `store` is absent when the state directory cannot be used; then nothing is recovered.
-    DocumentSession(DocumentPlatform& platform, std::string product_title,
+    DocumentSession(Backend& backend, std::string product_title,
                     std::optional<RecoveryStore> store);
 
     // A message from the document script.
@@ -103,8 +71,8 @@ class DocumentSession : public std::enable_shared_from_this<DocumentSession> {
     void open(std::optional<std::string> path = std::nullopt);
     void save();
     void save_as();
-    // Any way of closing the window asks this; the platform's close_window() follows when it
-    // may close. A close without unsaved work removes the recovery copy.
+    // Any way of closing the window asks this; the backend's quit() follows when it may close. A
+    // close without unsaved work removes the recovery copy.
     void request_close();
 
     // The page's process ended unexpectedly: true to reload it, false when it keeps failing
@@ -140,7 +108,7 @@ class DocumentSession : public std::enable_shared_from_this<DocumentSession> {
     void changed();
     void finish_close(bool keep_copy);
 
-    DocumentPlatform& platform_;
+    Backend& backend_;
     std::string product_title_;
     std::unique_ptr<RecoveryWriter> copies_;
     bool started_ = false;

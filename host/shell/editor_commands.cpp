@@ -7,12 +7,12 @@ namespace {
 constexpr std::string_view kMayUndo = R"js((() => {
   const field = document.activeElement;
   const editing = !!field && (field.isContentEditable || typeof field.selectionStart === 'number');
-  return editing && (!window.jexDocument || window.jexDocument.mayUndo());
+  return String(editing && (!window.jexDocument || window.jexDocument.mayUndo()));
 })())js";
 
 constexpr std::string_view kMayRedo = R"js((() => {
   const field = document.activeElement;
-  return !!field && (field.isContentEditable || typeof field.selectionStart === 'number');
+  return String(!!field && (field.isContentEditable || typeof field.selectionStart === 'number'));
 })())js";
 
 }  // namespace

@@ -16,8 +16,4 @@ struct WindowIcon {
 // icons/32x32.png exactly as the build found it.
 std::span<const std::uint8_t> embedded_window_icon_png();
 
-// Decodes a PNG into RGBA pixels (the backend's image library does this); nothing when the data
-// is no image.
-std::optional<WindowIcon> decode_window_icon(std::span<const std::uint8_t> png);
-
 }  // namespace jex_studio::shell

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "shell/document_session.h"
+#include "shell/backend.h"
 
 namespace jex_studio::shell::gtk {
 

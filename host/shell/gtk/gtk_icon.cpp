@@ -4,11 +4,11 @@
 
 #include <cstring>
 
-#include "shell/window_icon.h"
+#include "gtk/gtk_shell.h"
 
-namespace jex_studio::shell {
+namespace jex_studio::shell::gtk {
 
-std::optional<WindowIcon> decode_window_icon(std::span<const std::uint8_t> png) {
+std::optional<WindowIcon> decode_png_icon(std::span<const std::uint8_t> png) {
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
     if (loader == nullptr)
         return std::nullopt;
@@ -33,4 +33,4 @@ std::optional<WindowIcon> decode_window_icon(std::span<const std::uint8_t> png) 
     return icon;
 }
 
-}  // namespace jex_studio::shell
+}  // namespace jex_studio::shell::gtk

@@ -42,10 +42,9 @@ GtkWindow* build_shortcuts_window(const std::vector<ShortcutGroup>& groups) {
     return window;
 }
 
-void show_shortcuts(Shell& shell) {
+void show_shortcuts(Shell& shell, const std::vector<ShortcutGroup>& groups) {
     if (shell.shortcuts_window == nullptr) {
-        shell.shortcuts_window =
-            build_shortcuts_window(studio_shortcuts(default_menu_bar(shell.context.product_name)));
+        shell.shortcuts_window = build_shortcuts_window(groups);
         gtk_window_set_transient_for(shell.shortcuts_window, shell.window);
         gtk_window_set_destroy_with_parent(shell.shortcuts_window, TRUE);
         g_signal_connect(shell.shortcuts_window, "destroy", G_CALLBACK(shortcuts_destroy_cb),

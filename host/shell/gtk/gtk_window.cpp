@@ -24,6 +24,12 @@ void window_destroy_cb(GtkWidget*, gpointer data) {
     static_cast<Shell*>(data)->window = nullptr;
 }
 
+// Every way of closing the window comes here; the shell ends the loop once it may close.
+gboolean window_delete_cb(GtkWidget*, GdkEvent*, gpointer data) {
+    static_cast<Shell*>(data)->events.close_requested();
+    return TRUE;
+}
+
 gboolean window_state_cb(GtkWidget*, GdkEventWindowState* event, gpointer data) {
     static_cast<Shell*>(data)->fullscreen =
         (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
@@ -100,7 +106,7 @@ GtkWindow* create_main_window(Shell& shell, GtkWidget* content) {
 
     g_signal_connect(window, "destroy", G_CALLBACK(window_destroy_cb), &shell);
     g_signal_connect(window, "window-state-event", G_CALLBACK(window_state_cb), &shell);
-    watch_document_window(shell, window);
+    g_signal_connect(window, "delete-event", G_CALLBACK(window_delete_cb), &shell);
     if (settings.visible_and_focused)
         gtk_window_present(window);
     return window;

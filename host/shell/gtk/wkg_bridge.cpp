@@ -54,31 +54,14 @@ gboolean message_cb(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
     const char* uri = shell.web_view ? webkit_web_view_get_uri(shell.web_view) : nullptr;
     const bool from_page_origin = uri != nullptr && is_page_origin_uri(uri);
     auto handle = std::make_shared<ReplyHandle>(reply, jsc_value_get_context(message));
-    shell.calls->receive(message_text(message), from_page_origin,
-                         [handle](const std::string& answer) { handle->send(answer); });
+    shell.events.page_call(message_text(message), from_page_origin,
+                           [handle](const std::string& answer) { handle->send(answer); });
     return TRUE;
-}
-
-gboolean run_task_cb(gpointer data) {
-    (*static_cast<std::function<void()>*>(data))();
-    return G_SOURCE_REMOVE;
-}
-
-void free_task_cb(gpointer data) {
-    delete static_cast<std::function<void()>*>(data);
-}
-
-// An idle source, not g_main_context_invoke: that may run the task right here on the worker
-// when the main thread happens to be between two loop iterations.
-void post_to_main(std::function<void()> task) {
-    g_idle_add_full(G_PRIORITY_DEFAULT, run_task_cb, new std::function<void()>(std::move(task)),
-                    free_task_cb);
 }
 
 }  // namespace
 
 void connect_bridge(Shell& shell, WebKitUserContentManager* content) {
-    shell.calls = std::make_unique<CallHandler>(shell.worker, post_to_main);
     const std::string name(kBridgeHandlerName), world(kBridgeWorldName);
     const std::string signal = "script-message-with-reply-received::" + name;
     g_signal_connect(content, signal.c_str(), G_CALLBACK(message_cb), &shell);

@@ -46,15 +46,14 @@ gboolean permission_request_cb(WebKitWebView*, WebKitPermissionRequest* request,
 // window.close() in the page, or a WebDriver client closing the window: the same way as the
 // title bar's close, so unsaved changes are asked about.
 void close_cb(WebKitWebView*, gpointer data) {
-    if (auto* window = static_cast<Shell*>(data)->window)
-        gtk_window_close(window);
+    static_cast<Shell*>(data)->events.close_requested();
 }
 
+// No late answer may touch a gone view.
 void destroy_cb(GtkWidget*, gpointer data) {
     auto& shell = *static_cast<Shell*>(data);
     shell.web_view = nullptr;
-    if (shell.calls)
-        shell.calls->view_closed();
+    shell.events.view_closed();
 }
 
 }  // namespace
@@ -63,7 +62,7 @@ WebKitWebView* create_web_view(Shell& shell) {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     const std::string world(kBridgeWorldName);
     connect_bridge(shell, content);
-    connect_document(shell, content);
+    connect_document_messages(shell, content);
     add_script(content, relay_bridge_script(), world.c_str());
     for (const auto& script : shell.context.bridge_scripts)
         add_script(content, script, nullptr);
@@ -95,7 +94,7 @@ WebKitWebView* create_web_view(Shell& shell) {
     g_signal_connect(view, "permission-request", G_CALLBACK(permission_request_cb), nullptr);
     g_signal_connect(view, "close", G_CALLBACK(close_cb), &shell);
     g_signal_connect(view, "destroy", G_CALLBACK(destroy_cb), &shell);
-    watch_document_view(shell, view);
+    watch_page(shell, view);
     return view;
 }
 

@@ -3,13 +3,20 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
+#include "shell/backend.h"
 #include "shell/bridge_protocol.h"
 
 namespace jex_studio::shell {
 namespace {
 
+// The toolkit's backend, which decodes the icon.
+const Backend& backend() {
+    static const auto made = make_backend();
+    return *made;
+}
+
 ApplicationContext built() {
-    auto context = build_application_context();
+    auto context = build_application_context(backend());
     if (auto* failure = std::get_if<std::string>(&context))
         ADD_FAILURE() << *failure;
     return std::get<ApplicationContext>(std::move(context));
@@ -71,8 +78,8 @@ TEST(ApplicationContext, IconIsTheRgbaPixelsOfTheIconFile) {
 
 TEST(WindowIcon, DecodingSomethingElseFails) {
     const std::uint8_t not_png[] = {'G', 'I', 'F', '8', '9', 'a'};
-    EXPECT_FALSE(decode_window_icon(not_png).has_value());
-    EXPECT_FALSE(decode_window_icon({}).has_value());
+    EXPECT_FALSE(backend().decode_icon(not_png).has_value());
+    EXPECT_FALSE(backend().decode_icon({}).has_value());
 }
 
 }  // namespace

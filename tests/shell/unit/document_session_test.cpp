@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "fake_backend.h"
 #include "shell/document_file.h"
 
 namespace jex_studio::shell {
@@ -20,73 +21,7 @@ namespace fs = std::filesystem;
 constexpr const char* kProduct = "JEX Studio \u2014 Quorvane";
 constexpr const char* kExample = "int main() { return 0; }";
 
-// Answers what the session asks of the window the way a window does: later, from its loop.
-// Each answer waits in `later` until the test lets the loop run (`settle`).
-struct FakePlatform : DocumentPlatform {
-    void set_window_title(const std::string& value) override { title = value; }
-    void run_in_page(const std::string& code) override { scripts.push_back(code); }
-    void ask_page(const std::string& code, std::chrono::milliseconds,
-                  Reply<std::optional<std::string>> done) override {
-        std::optional<std::string> answer;
-        if (code == editor_text_script()) {
-            answer = editor;
-        } else if (code.rfind("jexDocument.open(", 0) == 0 && page_takes_files) {
-            // The page's text area holds what it was given.
-            const auto args =
-                nlohmann::json::parse("[" + code.substr(17, code.size() - 17 - 2) + "]");
-            answer = args[0].get<std::string>();
-            editor = answer;
-            opened.push_back(args[1].get<std::string>() + " " + args[2].dump());
-        }
-        later.push_back([done, answer] { done(answer); });
-    }
-    void choose_file_to_open(Reply<std::optional<std::string>> done) override {
-        ++open_dialogs;
-        later.push_back([done, path = open_path] { done(path); });
-    }
-    void choose_save_path(const std::string&, Reply<std::optional<std::string>> done) override {
-        ++save_dialogs;
-        later.push_back([done, path = save_path] { done(path); });
-    }
-    void show_error(const std::string& message, const std::string& detail) override {
-        errors.push_back(message + " | " + detail);
-    }
-    void confirm(const std::string& message, const std::string&, const std::string& accept,
-                 Reply<bool> done) override {
-        questions.push_back(message + " [" + accept + "]");
-        later.push_back([done, answer = confirm_answer] { done(answer); });
-    }
-    void ask_to_save(const std::string& question, const std::string&, const std::string& discard,
-                     Reply<SaveChoice> done) override {
-        questions.push_back(question + " [" + discard + "]");
-        later.push_back([done, answer = save_answer] { done(answer); });
-    }
-    void close_window() override { ++closed; }
-
-    void settle() {
-        while (!later.empty()) {
-            auto next = std::move(later.front());
-            later.pop_front();
-            next();
-        }
-    }
-
-    std::string title;
-    std::vector<std::string> scripts;
-    std::optional<std::string> editor;  // nothing: the page does not answer
-    bool page_takes_files = true;
-    std::vector<std::string> opened;
-    std::optional<std::string> open_path;
-    std::optional<std::string> save_path;
-    int open_dialogs = 0;
-    int save_dialogs = 0;
-    std::vector<std::string> errors;
-    std::vector<std::string> questions;
-    bool confirm_answer = false;
-    SaveChoice save_answer = SaveChoice::Cancel;
-    int closed = 0;
-    std::deque<std::function<void()>> later;
-};
+using FakePlatform = FakeBackend;
 
 std::string report(const char* kind, std::string_view text) {
     return std::string(kind) + "\n" + std::string(text);

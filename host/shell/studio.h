@@ -1,0 +1,46 @@
+#pragma once
+
+#include <memory>
+
+#include "shell/application_context.h"
+#include "shell/backend.h"
+#include "shell/call_handler.h"
+#include "shell/command_worker.h"
+#include "shell/document_session.h"
+
+namespace jex_studio::shell {
+
+// What the window does, for any backend: page calls go to the command worker, the document
+// script's reports and the file requests go to the document, the menu's actions become what
+// they mean, a dead page is reloaded or given up on. The backend reports events here and is told
+// what to show.
+class Studio final : public ShellEvents {
+  public:
+    Studio(Backend& backend, const ApplicationContext& context, CommandWorker& worker);
+    ~Studio() override;
+    Studio(const Studio&) = delete;
+    Studio& operator=(const Studio&) = delete;
+
+    void page_call(std::string_view message, bool from_page_origin, CallReply reply) override;
+    void document_message(std::string_view message) override;
+    void page_process_ended(bool crashed) override;
+    void view_closed() override;
+    void menu_action(MenuAction action) override;
+    void page_asks_for_file() override;
+    void file_dropped(const std::string& path) override;
+    void close_requested() override;
+    void terminate_requested() override;
+
+    const DocumentSession& document() const { return *document_; }
+
+  private:
+    Backend& backend_;
+    const ApplicationContext& context_;
+    CallHandler calls_;
+    std::shared_ptr<DocumentSession> document_;
+};
+
+// The text that replaces a page that keeps dying; names where the text is kept, if anywhere.
+std::string page_failure_text(const std::string& recovery_location);
+
+}  // namespace jex_studio::shell

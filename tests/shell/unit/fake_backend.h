@@ -1,0 +1,154 @@
+#pragma once
+
+// A backend without a toolkit, for driving the portable shell in tests. It answers what the
+// shell asks the way a window does: later, from its loop. Every answer waits in `later` until
+// the test lets the loop run (`settle`); tasks posted from other threads join it there.
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/backend.h"
+#include "shell/document_session.h"
+
+namespace jex_studio::shell {
+
+struct FakeBackend : Backend {
+    std::optional<WindowIcon> decode_icon(std::span<const std::uint8_t>) const override {
+        return std::nullopt;
+    }
+    std::string state_directory() const override { return state; }
+    std::optional<std::string> run(const ApplicationContext&, const BackendOptions&,
+                                   ShellEvents&) override {
+        return std::nullopt;
+    }
+    void quit() override { ++closed; }
+    void post_to_main(std::function<void()> task) override {
+        {
+            std::lock_guard held_lock(tasks->lock);
+            tasks->posted.push_back(std::move(task));
+        }
+        tasks->changed.notify_all();
+    }
+
+    void run_in_page(const std::string& code) override { scripts.push_back(code); }
+    void ask_page(const std::string& code, std::chrono::milliseconds,
+                  Reply<std::optional<std::string>> done) override {
+        asked.push_back(code);
+        std::optional<std::string> answer;
+        if (code == editor_text_script()) {
+            answer = editor;
+        } else if (code.rfind("jexDocument.open(", 0) == 0 && page_takes_files) {
+            // The page's text area holds what it was given.
+            const auto args =
+                nlohmann::json::parse("[" + code.substr(17, code.size() - 17 - 2) + "]");
+            answer = args[0].get<std::string>();
+            editor = answer;
+            opened.push_back(args[1].get<std::string>() + " " + args[2].dump());
+        } else {
+            answer = page_answer;
+        }
+        if (hold_page_answers)
+            held.push_back([done, answer] { done(answer); });
+        else
+            later.push_back([done, answer] { done(answer); });
+    }
+    void execute_editing_command(MenuAction action) override { edits.push_back(action); }
+    void reload_page() override { ++reloads; }
+    void show_page_failure(const std::string& text) override { failure = text; }
+
+    void set_window_title(const std::string& value) override { title = value; }
+    void toggle_fullscreen() override {}
+    void minimize() override {}
+    void toggle_maximized() override {}
+    void show_about() override {}
+    void show_shortcuts(const std::vector<ShortcutGroup>&) override {}
+
+    void choose_file_to_open(Reply<std::optional<std::string>> done) override {
+        ++open_dialogs;
+        later.push_back([done, path = open_path] { done(path); });
+    }
+    void choose_save_path(const std::string&, Reply<std::optional<std::string>> done) override {
+        ++save_dialogs;
+        later.push_back([done, path = save_path] { done(path); });
+    }
+    void show_error(const std::string& message, const std::string& detail) override {
+        errors.push_back(message + " | " + detail);
+    }
+    void confirm(const std::string& message, const std::string&, const std::string& accept,
+                 Reply<bool> done) override {
+        questions.push_back(message + " [" + accept + "]");
+        later.push_back([done, answer = confirm_answer] { done(answer); });
+    }
+    void ask_to_save(const std::string& question, const std::string&, const std::string& discard,
+                     Reply<SaveChoice> done) override {
+        questions.push_back(question + " [" + discard + "]");
+        later.push_back([done, answer = save_answer] { done(answer); });
+    }
+
+    // Runs what waits, dialogs' and page's answers first, until nothing is left.
+    void settle() {
+        while (!later.empty()) {
+            auto next = std::move(later.front());
+            later.pop_front();
+            next();
+        }
+    }
+    // The page's answers held back so far, now.
+    void release_page_answers() {
+        for (auto& answer : std::exchange(held, {}))
+            answer();
+    }
+    // Waits for `count` tasks posted from any thread and runs them here.
+    bool run_posted(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+        std::unique_lock held_lock(tasks->lock);
+        if (!tasks->changed.wait_for(held_lock, limit,
+                                     [&] { return tasks->posted.size() >= count; }))
+            return false;
+        auto ready = std::exchange(tasks->posted, {});
+        held_lock.unlock();
+        for (auto& task : ready)
+            task();
+        return true;
+    }
+
+    std::string state;
+    std::string title;
+    std::vector<std::string> scripts;
+    std::vector<std::string> asked;
+    std::optional<std::string> editor;  // nothing: the page does not answer
+    std::optional<std::string> page_answer;
+    bool page_takes_files = true;
+    bool hold_page_answers = false;
+    std::vector<std::string> opened;
+    std::optional<std::string> open_path;
+    std::optional<std::string> save_path;
+    int open_dialogs = 0;
+    int save_dialogs = 0;
+    std::vector<std::string> errors;
+    std::vector<std::string> questions;
+    bool confirm_answer = false;
+    SaveChoice save_answer = SaveChoice::Cancel;
+    int closed = 0;
+    int reloads = 0;
+    std::string failure;
+    std::vector<MenuAction> edits;
+    std::deque<std::function<void()>> later;
+    std::vector<std::function<void()>> held;
+
+    // What other threads post; apart, so the fake can be assigned afresh.
+    struct Posted {
+        std::mutex lock;
+        std::condition_variable changed;
+        std::vector<std::function<void()>> posted;
+    };
+    std::unique_ptr<Posted> tasks = std::make_unique<Posted>();
+};
+
+}  // namespace jex_studio::shell

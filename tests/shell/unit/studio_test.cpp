@@ -1,0 +1,162 @@
+#include "shell/studio.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "fake_backend.h"
+
+namespace jex_studio::shell {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The portable shell driven through the backend interface, with a fake for the toolkit.
+class StudioTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "jex-studio-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        backend.state = (dir / "state").string();
+        context.window.title = "JEX Studio \u2014 Quorvane";
+        context.product_name = "JEX Studio";
+    }
+    void TearDown() override {
+        EXPECT_TRUE(worker.stop(2s));
+        fs::remove_all(dir);
+    }
+
+    // The page has started with `text` in the editor.
+    void start(const std::string& text) {
+        backend.editor = text;
+        studio.document_message("started\n" + text);
+    }
+    static std::string get(const fs::path& path) {
+        std::ostringstream text;
+        text << std::ifstream(path, std::ios::binary).rdbuf();
+        return text.str();
+    }
+
+    fs::path dir;
+    FakeBackend backend;
+    ApplicationContext context;
+    CommandWorker worker{
+        [](std::string_view command, const CommandArgs&) -> std::optional<Outcome> {
+            if (command == "get_jex_version")
+                return Outcome::success("3.0.0");
+            return std::nullopt;
+        }};
+    Studio studio{backend, context, worker};
+};
+
+TEST_F(StudioTest, ACallGoesInAndItsAnswerComesOutOnTheMainThread) {
+    std::vector<std::string> answers;
+    const auto main = std::this_thread::get_id();
+    bool on_main = false;
+    studio.page_call(R"({"id":3,"command":"get_jex_version","args":{}})", true,
+                     [&](const std::string& answer) {
+                         answers.push_back(answer);
+                         on_main = std::this_thread::get_id() == main;
+                     });
+    EXPECT_TRUE(answers.empty()) << "the command runs on the worker, not in the call";
+    ASSERT_TRUE(backend.run_posted(1));
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(nlohmann::json::parse(answers[0]),
+              (nlohmann::json{{"id", 3}, {"ok", true}, {"text", "3.0.0"}}));
+    EXPECT_TRUE(on_main);
+
+    // Once the view is gone, an answer still on its way is dropped.
+    studio.page_call(R"({"id":4,"command":"get_jex_version"})", true,
+                     [&](const std::string& answer) { answers.push_back(answer); });
+    studio.view_closed();
+    ASSERT_TRUE(backend.run_posted(1));
+    EXPECT_EQ(answers.size(), 1u);
+}
+
+TEST_F(StudioTest, ADeadPageIsReloadedUntilItKeepsDyingThenTheWindowSaysWhereTheTextIs) {
+    start("int main;");
+    studio.page_process_ended(false);  // the window is going away
+    EXPECT_EQ(backend.reloads, 0);
+    studio.page_process_ended(true);
+    studio.page_process_ended(true);
+    EXPECT_EQ(backend.reloads, 2);
+    EXPECT_TRUE(backend.failure.empty());
+    studio.page_process_ended(true);
+    EXPECT_EQ(backend.reloads, 2);
+    EXPECT_NE(backend.failure.find("three times within a minute"), std::string::npos);
+    EXPECT_NE(backend.failure.find(studio.document().recovery_location()), std::string::npos)
+        << backend.failure;
+}
+
+TEST_F(StudioTest, ClosingAsksOnlyWhenTheEditorChanged) {
+    start("int main;");
+    studio.close_requested();
+    backend.settle();
+    EXPECT_EQ(backend.closed, 1);
+    EXPECT_TRUE(backend.questions.empty());
+
+    backend.editor = "int main; int more;";
+    backend.save_answer = SaveChoice::Cancel;
+    studio.menu_action(MenuAction::Quit);
+    backend.settle();
+    EXPECT_EQ(backend.closed, 1);
+    ASSERT_EQ(backend.questions.size(), 1u);
+    backend.save_answer = SaveChoice::Discard;
+    studio.menu_action(MenuAction::CloseWindow);
+    backend.settle();
+    EXPECT_EQ(backend.closed, 2);
+}
+
+// Save waits for the page's answer, however late, and writes what the editor held then rather
+// than its last report.
+TEST_F(StudioTest, SaveWritesThePagesTextThatArrivesLate) {
+    start("int main;");
+    studio.document_message("text\nint reported;");
+    backend.editor = "int reported; int typed_since;";
+    backend.save_path = (dir / "late.c").string();
+    backend.hold_page_answers = true;
+    studio.menu_action(MenuAction::Save);
+    backend.settle();  // the dialog has answered; the page not yet
+    EXPECT_FALSE(fs::exists(dir / "late.c"));
+    studio.menu_action(MenuAction::Save);  // a second Save meanwhile waits for the first
+    backend.release_page_answers();
+    backend.settle();
+    EXPECT_EQ(get(dir / "late.c"), "int reported; int typed_since;");
+    EXPECT_EQ(backend.save_dialogs, 1);
+}
+
+TEST_F(StudioTest, UndoActsOnlyWhenThePageSaysItMay) {
+    for (const auto& [answer, acts] : std::vector<std::pair<std::optional<std::string>, bool>>{
+             {"true", true}, {"false", false}, {std::nullopt, false}}) {
+        backend.edits.clear();
+        backend.page_answer = answer;
+        studio.menu_action(MenuAction::Undo);
+        backend.settle();
+        EXPECT_EQ(backend.edits.size(), acts ? 1u : 0u);
+    }
+    studio.menu_action(MenuAction::Copy);
+    EXPECT_EQ(backend.edits, std::vector<MenuAction>{MenuAction::Copy});
+}
+
+TEST_F(StudioTest, TheFindCommandsRunTheFindBarsScripts) {
+    studio.menu_action(MenuAction::Find);
+    studio.menu_action(MenuAction::GoToLine);
+    EXPECT_EQ(backend.scripts,
+              (std::vector<std::string>{"window.jexFind?.find()", "window.jexFind?.goToLine()"}));
+}
+
+TEST_F(StudioTest, ASignalEndsTheLoopAtOnceWithoutAsking) {
+    start("int main;");
+    studio.document_message("text\nint unsaved;");
+    studio.terminate_requested();
+    EXPECT_EQ(backend.closed, 1);
+    EXPECT_TRUE(backend.questions.empty());
+}
+
+}  // namespace
+}  // namespace jex_studio::shell
