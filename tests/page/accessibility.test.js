@@ -4,12 +4,12 @@
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { useBrowser, openPage, setPlan } = require('./harness');
+const { useBrowser, openPage, setPlan, STUDIO_SCRIPTS } = require('./harness');
 
 useBrowser();
 
-const SHELL_SCRIPTS = ['line_numbers.js', 'diagnostic_links.js', 'editor_keys.js',
-    'panel_divider.js', 'editor_focus.js'];
+// Every script of the studio, in its order.
+const SHELL_SCRIPTS = STUDIO_SCRIPTS;
 const HOLD_REST = { get_cluster_status: { hold: true }, run_gpu_benchmark: { hold: true } };
 const BLOCKING_IMPACTS = new Set(['moderate', 'serious', 'critical']);
 

@@ -4,11 +4,12 @@
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { useBrowser, openPage } = require('./harness');
+const { useBrowser, openPage, STUDIO_SCRIPTS } = require('./harness');
 
 useBrowser();
 
-const SHELL_SCRIPTS = ['line_numbers.js', 'panel_divider.js'];
+// Every script of the studio, in its order: the gutter and the painted layer take their room.
+const SHELL_SCRIPTS = STUDIO_SCRIPTS;
 
 const widths = (page) => page.evaluate(() => {
     const width = (selector) => document.querySelector(selector).getBoundingClientRect().width;
