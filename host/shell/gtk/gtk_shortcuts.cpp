@@ -10,8 +10,9 @@ namespace {
 
 constexpr const char kWindowTitle[] = "Keyboard Shortcuts";
 constexpr const char kSectionName[] = "studio";
-// Shortcuts per column before the window starts another one.
-constexpr int kColumnHeight = 14;
+// Shortcuts per column before the window starts another one: the studio's keys fit in two
+// columns, so the window opens on one page that shows them all.
+constexpr int kColumnHeight = 20;
 
 void shortcuts_destroy_cb(GtkWidget*, gpointer data) {
     static_cast<Shell*>(data)->shortcuts_window = nullptr;
