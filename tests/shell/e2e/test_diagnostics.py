@@ -92,8 +92,8 @@ class DiagnosticsTest(StudioTestCase):
         self.assertEqual([number for number, _ in marked], [str(line)])
         self.assertIn("error: ", marked[0][1])
 
-        # The caret's number is highlighted and stands beside its line.
-        beside = wait_for(lambda: self.studio.execute(
+        # The caret's number is highlighted and stands beside its line (from the next frame on).
+        where = lambda: self.studio.execute(
             "const editor = document.getElementById('code-input');"
             "const number = document.querySelector('.line-numbers > .current');"
             "if (!number) return null;"
@@ -102,8 +102,9 @@ class DiagnosticsTest(StudioTestCase):
             "const middle = editor.getBoundingClientRect().top + 16"
             " + (arguments[0] - 0.5) * pitch - editor.scrollTop;"
             "return [number.textContent, Math.abs(box.top + box.height / 2 - middle) < 1];",
-            line), 5)
-        self.assertEqual(beside, [str(line), True])
+            line)
+        wait_for(lambda: where() == [str(line), True], 5)
+        self.assertEqual(where(), [str(line), True])
 
 
 if __name__ == "__main__":
