@@ -86,7 +86,7 @@ void Studio::menu_action(MenuAction action) {
         case MenuAction::Redo:
             backend_.ask_page(std::string(may_edit_script(action)), kEditCheckLimit,
                               [&backend = backend_, action](std::optional<std::string> may) {
-                                  if (may == "true")
+                                  if (may.has_value() && *may == std::string_view("true"))
                                       backend.execute_editing_command(action);
                               });
             return;
