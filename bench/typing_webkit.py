@@ -1,0 +1,350 @@
+#!/usr/bin/env python3
+"""Typing in the studio's own engine: the real studio against a bare text area, both WebKitGTK,
+under Xvfb, with real keys.
+
+A key goes to the X server through XTest, then the screen region of the editor is read about
+every millisecond until its pixels change (bench/key_probe.c): the time from the key to the first
+change is the figure. Rendering is Mesa's software path, so absolute figures are high; only the
+comparison counts. Caret blinking is switched off for both programs (gtk-cursor-blink in a
+private GTK settings file), so that only the key changes the pixels.
+
+Two windows are open at once and alternated in blocks of keys: the studio (driven by WebDriver
+only to set its text and put the caret; the keys come from outside) and the bare page, shown by
+the start-up floor program (bench/floor.c, the studio's web-context settings) with a page that
+holds just a text area at the studio's editor's place, size and style (the studio's own
+styles.css, its wrap and spell-check settings). Both get the same C text of 200, 3,000 and
+10,000 lines; keys are typed at the top, in the middle and at the end; letters and Enter.
+
+Then the time to open a 3,000- and a 10,000-line file in the studio through File > Open: from
+the Enter that confirms the file chooser to the first change of the editor's top-left corner
+(text shown), and to the last change before it stayed still for 150 ms (text and any later
+painting, such as colours, done).
+
+Usage: typing_webkit.py --studio PATH --floor PATH --probe PATH [--keys N] [--opens N]
+                        [--sizes 200,3000,10000] [--json OUT]
+"""
+
+import argparse
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+TOP = Path(__file__).resolve().parent.parent
+sys.path.insert(0, str(TOP / "tests" / "shell" / "e2e"))
+
+POSITIONS = ("top", "middle", "end")
+KINDS = {"letter": [chr(c) for c in range(ord("a"), ord("z") + 1)], "Enter": ["Return"]}
+BLOCK = 10
+GTK_SETTINGS = "[Settings]\ngtk-cursor-blink=false\n"
+
+# Puts the caret at the top, in the middle or at the end of the text area's text and scrolls
+# it into the middle of the view. The same function runs in both pages.
+PLACE_CARET = """function placeCaret(area, at) {
+  const text = area.value;
+  let offset = 0;
+  if (at === 'end') offset = text.length;
+  else if (at === 'middle') {
+    const lines = text.split('\\n');
+    offset = lines.slice(0, Math.floor(lines.length / 2)).join('\\n').length + 1;
+  }
+  area.focus();
+  area.setSelectionRange(offset, offset);
+  const line = text.slice(0, offset).split('\\n').length - 1;
+  const pitch = parseFloat(getComputedStyle(area).lineHeight);
+  area.scrollTop = Math.max(0, line * pitch - area.clientHeight / 2);
+}"""
+
+
+def c_source(lines, variant=0):
+    """`lines` lines of plausible C: functions with loops, strings, comments."""
+    out = ["#include <stdio.h>", "#include <stdlib.h>", ""]
+    n = 0
+    while len(out) < lines:
+        out += [f"/* Sums the first {n + variant} squares, variant {variant}. */",
+                f"static long sum_squares_{n}(int count) {{",
+                "    long total = 0;",
+                "    for (int i = 0; i < count; i++) {",
+                "        total += (long)i * i;  // squares grow fast",
+                "    }",
+                f'    printf("sum_squares_{n}: %ld\\n", total);',
+                "    return total;",
+                "}", ""]
+        n += 1
+    return "\n".join(out[:lines]) + "\n"
+
+
+def xdotool(env, *args):
+    return subprocess.run(["xdotool", *args], env=env, capture_output=True, text=True).stdout
+
+
+def window_origin(env, window):
+    fields = dict(line.split("=", 1) for line in
+                  xdotool(env, "getwindowgeometry", "--shell", str(window)).split())
+    return int(fields["X"]), int(fields["Y"]), int(fields["HEIGHT"])
+
+
+def focus(env, window):
+    xdotool(env, "windowraise", str(window))
+    xdotool(env, "windowfocus", "--sync", str(window))
+
+
+class Probe:
+    """One key_probe process watching one screen region."""
+
+    def __init__(self, path, env, region):
+        self.process = subprocess.Popen([path, *map(str, region)], env=env, text=True,
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+
+    def ask(self, line):
+        self.process.stdin.write(line + "\n")
+        self.process.stdin.flush()
+        return self.process.stdout.readline().strip()
+
+    def key(self, keysym):
+        """(first change, last change) in ms after the key, or None on a timeout."""
+        answer = self.ask(keysym).split()
+        return (float(answer[0]), float(answer[1])) if len(answer) == 2 else None
+
+    def close(self):
+        self.process.stdin.close()
+        self.process.wait()
+
+
+def summary(values):
+    values = sorted(values)
+    if not values:
+        return None
+    return {"median": statistics.median(values),
+            "p95": values[min(len(values) - 1, round(0.95 * (len(values) - 1)))],
+            "n": len(values)}
+
+
+class BarePage:
+    """The bare text area, shown by the floor program from a folder of its own."""
+
+    def __init__(self, floor, env, folder, editor, text, at):
+        folder.mkdir(parents=True, exist_ok=True)
+        (folder / "index.html").write_text(
+            '<!DOCTYPE html><html lang="en"><head><meta charset="UTF-8">'
+            '<link rel="stylesheet" href="styles.css"></head>'
+            '<body><textarea id="code-input"></textarea><script src="main.js"></script>'
+            "</body></html>")
+        rect = editor["rect"]
+        (folder / "styles.css").write_text(
+            (TOP / "src" / "styles.css").read_text() +
+            "\nbody { margin: 0; overflow: hidden; }\n"
+            f"textarea#code-input {{ position: fixed; box-sizing: border-box; "
+            f"left: {rect['x']}px; top: {rect['y']}px; width: {rect['width']}px; "
+            f"height: {rect['height']}px; white-space: {editor['whiteSpace']}; }}\n")
+        (folder / "main.js").write_text(
+            PLACE_CARET + "\nconst area = document.getElementById('code-input');\n"
+            f"area.spellcheck = {json.dumps(editor['spellcheck'])};\n"
+            + (f"area.setAttribute('wrap', {json.dumps(editor['wrap'])});\n"
+               if editor["wrap"] else "")
+            + f"area.value = {json.dumps(text)};\nplaceCaret(area, {json.dumps(at)});\n")
+        self.process = subprocess.Popen([floor, str(folder)], env=env, cwd=folder,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        from harness import wait_for
+        found = wait_for(lambda: xdotool(env, "search", "--onlyvisible", "--class",
+                                         "^startup_floor$").split(), 20)
+        if not found:
+            raise RuntimeError("the bare page's window did not appear")
+        self.window = int(found[0])
+        time.sleep(1.5)
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait()
+
+
+def editor_geometry(studio):
+    return studio.execute(
+        "const area = document.getElementById('code-input');"
+        "const r = area.getBoundingClientRect();"
+        "return { rect: { x: r.x, y: r.y, width: r.width, height: r.height },"
+        "  wrap: area.getAttribute('wrap'), spellcheck: area.spellcheck,"
+        "  whiteSpace: getComputedStyle(area).whiteSpace, innerHeight: window.innerHeight };")
+
+
+def set_studio_text(studio, text, at):
+    studio.execute(
+        PLACE_CARET + "\nconst area = document.getElementById('code-input');"
+        "area.value = arguments[0];"
+        "area.dispatchEvent(new Event('input', { bubbles: true }));"
+        "placeCaret(area, arguments[1]);", text, at)
+    time.sleep(1.0)
+
+
+def type_block(probe, keys, count, start):
+    """`count` keys from `keys`, cycling from `start`; the first-change times."""
+    times = []
+    probe.ask("settle")
+    for i in range(count):
+        got = probe.key(keys[(start + i) % len(keys)])
+        if got is not None:
+            times.append(got[0])
+    return times
+
+
+def measure_typing(args, env, display, work, sizes, keys_per_cell):
+    from harness import Studio
+    results, loads = {}, []
+    studio = Studio(display, studio=args.studio)
+    # Its home is made now and used from its start: the settings file must be there by then.
+    config = Path(studio.tmp) / ".config" / "gtk-3.0"
+    config.mkdir(parents=True, exist_ok=True)
+    (config / "settings.ini").write_text(GTK_SETTINGS)
+    with studio:
+        studio_window = int(xdotool(env, "search", "--onlyvisible", "--name",
+                                    "JEX Studio \u2014 Quorvane$").split()[0])
+        editor = editor_geometry(studio)
+        rect = editor["rect"]
+        size = (int(rect["width"]), int(rect["height"]))
+        for lines in sizes:
+            text = c_source(lines)
+            for at in POSITIONS:
+                bare = BarePage(args.floor, env, work / f"bare-{lines}-{at}", editor, text, at)
+                set_studio_text(studio, text, at)
+                sx, sy, sh = window_origin(env, studio_window)
+                bx, by, _ = window_origin(env, bare.window)
+                studio_probe = Probe(args.probe, env, (sx + int(rect["x"]),
+                                                       sy + sh - editor["innerHeight"]
+                                                       + int(rect["y"]), *size))
+                bare_probe = Probe(args.probe, env, (bx + int(rect["x"]), by + int(rect["y"]),
+                                                     *size))
+                if args.shots:
+                    for name, window in (("studio", studio_window), ("bare", bare.window)):
+                        focus(env, window)
+                        subprocess.run(["import", "-window", "root",
+                                        f"{args.shots}/{name}-{lines}-{at}.png"], env=env)
+                try:
+                    for kind, keys in KINDS.items():
+                        cell = {"studio": [], "bare": []}
+                        done = 0
+                        while done < keys_per_cell:
+                            count = min(BLOCK, keys_per_cell - done)
+                            loads.append(os.getloadavg()[0])
+                            for name, window, probe in (("studio", studio_window, studio_probe),
+                                                        ("bare", bare.window, bare_probe)):
+                                focus(env, window)
+                                cell[name] += type_block(probe, keys, count, done)
+                            done += count
+                        row = {name: summary(times) for name, times in cell.items()}
+                        row["times"] = cell
+                        results.setdefault(str(lines), {}).setdefault(at, {})[kind] = row
+                        print(f"{lines} lines, {at}, {kind}: studio "
+                              f"{row['studio']['median']:.1f} / bare "
+                              f"{row['bare']['median']:.1f} ms", file=sys.stderr)
+                finally:
+                    studio_probe.close()
+                    bare_probe.close()
+                    bare.close()
+    return results, loads, editor
+
+
+def measure_opening(args, env, display, work, sizes, opens, editor):
+    """File > Open of a long file, Enter in the chooser to the text on screen."""
+    from outside import OutsideStudio
+    home = work / "open-home"
+    (home / ".config" / "gtk-3.0").mkdir(parents=True, exist_ok=True)
+    (home / ".config" / "gtk-3.0" / "settings.ini").write_text(GTK_SETTINGS)
+    rect = editor["rect"]
+    results = {}
+    with OutsideStudio(display, home=str(home)) as studio:
+        sx, sy, sh = window_origin(env, studio.window)
+        # The editor's top-left corner, which the file chooser (centred on the window) leaves
+        # uncovered.
+        region = (sx + int(rect["x"]), sy + sh - editor["innerHeight"] + int(rect["y"]),
+                  200, 120)
+        probe = Probe(args.probe, env, region)
+        try:
+            for lines in [n for n in sizes if n >= 3000]:
+                first, last = [], []
+                for attempt in range(opens):
+                    path = work / f"open-{lines}-{attempt}.c"
+                    path.write_text(c_source(lines, variant=attempt + 1))
+                    studio.focus()
+                    studio.keys("ctrl+o")
+                    studio.wait_dialog()
+                    time.sleep(0.3)
+                    studio.answer_dialog("ctrl+l")
+                    time.sleep(0.3)
+                    studio.type(str(path))
+                    time.sleep(0.5)
+                    probe.ask("settle")
+                    got = probe.key("Return")
+                    studio.wait_dialog(shown=False)
+                    if got:
+                        first.append(got[0])
+                        last.append(got[1])
+                    time.sleep(0.5)
+                results[str(lines)] = {"shown": summary(first), "settled": summary(last),
+                                       "times": {"shown": first, "settled": last}}
+                print(f"open {lines} lines: shown {results[str(lines)]['shown']}",
+                      file=sys.stderr)
+        finally:
+            probe.close()
+    return results
+
+
+def growth_per_1000(results, sizes):
+    """The bare text area's median letter time at the largest size minus the smallest, per
+    1,000 lines, for each position."""
+    small, large = str(min(sizes)), str(max(sizes))
+    span = (max(sizes) - min(sizes)) / 1000
+    return {at: (results[large][at]["letter"]["bare"]["median"]
+                 - results[small][at]["letter"]["bare"]["median"]) / span
+            for at in POSITIONS if at in results.get(small, {}) and at in results.get(large, {})}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--studio", required=True)
+    parser.add_argument("--floor", required=True)
+    parser.add_argument("--probe", required=True)
+    parser.add_argument("--keys", type=int, default=60, help="keys per size, place and kind")
+    parser.add_argument("--opens", type=int, default=5)
+    parser.add_argument("--sizes", default="200,3000,10000")
+    parser.add_argument("--shots", help="a folder for a screenshot of each window as set up")
+    parser.add_argument("--json")
+    args = parser.parse_args()
+    for name in ("studio", "floor", "probe"):
+        setattr(args, name, str(Path(getattr(args, name)).resolve()))
+    os.environ["JEX_STUDIO"] = args.studio
+    from harness import Display
+    from outside import DisplayHold
+    sizes = [int(n) for n in args.sizes.split(",")]
+
+    work = Path(tempfile.mkdtemp(prefix="jex-typing-"))
+    try:
+        with Display() as display:
+            hold = DisplayHold(display)
+            config = work / "config"
+            (config / "gtk-3.0").mkdir(parents=True)
+            (config / "gtk-3.0" / "settings.ini").write_text(GTK_SETTINGS)
+            env = dict(os.environ, DISPLAY=display.name, DBUS_SESSION_BUS_ADDRESS="disabled:",
+                       NO_AT_BRIDGE="1", XDG_CONFIG_HOME=str(config), HOME=str(work))
+            env.pop("WAYLAND_DISPLAY", None)
+            typing, loads, editor = measure_typing(args, env, display, work, sizes, args.keys)
+            opening = measure_opening(args, env, display, work, sizes, args.opens, editor)
+            hold.close()
+        result = {"typing": typing, "opening": opening, "sizes": sizes, "keys": args.keys,
+                  "bare_growth_ms_per_1000_lines": growth_per_1000(typing, sizes),
+                  "load_average": {"per_block": loads, "cpus": os.cpu_count()},
+                  "editor": editor}
+        text = json.dumps(result, indent=2)
+        if args.json:
+            Path(args.json).write_text(text)
+        print(text)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
