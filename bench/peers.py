@@ -498,6 +498,7 @@ def main():
                                                                      samples["floor"])
         result["load_average"] = {"per_round": load, "cpus": os.cpu_count()}
         result["session_bus"] = args.session_bus
+        result["idle_seconds"] = args.idle
         result["timeouts"] = timeouts
         text = json.dumps(result, indent=2)
         if args.json:
