@@ -220,6 +220,24 @@ def process_breakdown(pids):
     return found
 
 
+def cpu_ms(pids):
+    """comm -> processor time (ms, every thread) spent so far by the processes of `pids`."""
+    spent = {}
+    for pid in pids:
+        try:
+            comm = "UI process" if pid == pids[0] else Path(f"/proc/{pid}/comm").read_text().strip()
+            tasks = list(Path(f"/proc/{pid}/task").iterdir())
+        except OSError:
+            continue
+        for task in tasks:
+            try:
+                ns = int((task / "schedstat").read_text().split()[0])
+            except (OSError, ValueError, IndexError):
+                continue
+            spent[comm] = spent.get(comm, 0.0) + ns / 1e6
+    return spent
+
+
 def pss_kib(pids):
     total = 0
     for pid in pids:
@@ -285,16 +303,24 @@ def read_timeline(path, started):
     return stages
 
 
+# Set by --nice: how much more the programs under test are favoured by the scheduler.
+NICE = 0
+
+
 def measure(argv, env, cwd, wait_ready, resize=False, trace=None, idle=IDLE_SECONDS):
     """One start: a dict of ready (s), script_ready (s), PSS, own set, foreign WebKit processes,
     the processes counted, the timeline (traced programs) and the sandbox state."""
     started = time.monotonic()
     proc = subprocess.Popen(argv, env=env, cwd=cwd, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL, start_new_session=True)
+                            stderr=subprocess.DEVNULL, start_new_session=True,
+                            preexec_fn=(lambda: os.nice(-NICE)) if NICE else None)
     try:
         ready_at = wait_ready()
         if ready_at is None:
             raise RuntimeError(f"{argv[0]} did not get ready within {TIMEOUT}s")
+        # Processor time up to the first call: the work done, which unlike the wall-clock time
+        # does not grow when other work on the machine takes the processors.
+        cpu_at_ready = cpu_ms(descendants(proc.pid))
         if resize:
             resize_windows(proc.pid, env)
         time.sleep(idle)
@@ -309,7 +335,8 @@ def measure(argv, env, cwd, wait_ready, resize=False, trace=None, idle=IDLE_SECO
                         / 1000)
         return {"ready": ready, "script_ready": script_ready, "pss": pss_kib(pids),
                 "own_set": own_set_kib(pids), "foreign": foreign_webkit_processes(set(pids)),
-                "processes": process_breakdown(pids), "timeline": timeline,
+                "processes": process_breakdown(pids), "cpu_ms": cpu_at_ready,
+                "timeline": timeline,
                 "isolated": web_process_isolated(proc.pid)}
     finally:
         stop(proc)
@@ -317,6 +344,15 @@ def measure(argv, env, cwd, wait_ready, resize=False, trace=None, idle=IDLE_SECO
 
 # The programs that record the studio's start-up timeline.
 TRACED = ("studio", "studio_before", "floor")
+
+
+def cpu_medians(starts):
+    """Per process kind and in total, the median processor time over the starts."""
+    kinds = {kind for start in starts for kind in start}
+    medians = {kind: statistics.median(start.get(kind, 0.0) for start in starts)
+               for kind in sorted(kinds)}
+    medians["total"] = statistics.median(sum(start.values()) for start in starts)
+    return medians
 
 
 def paired_differences(program, floor):
@@ -358,8 +394,13 @@ def main():
     parser.add_argument("--idle", type=float, default=IDLE_SECONDS,
                         help="seconds between page ready and the memory reading")
     parser.add_argument("--runs", type=int, default=7)
+    parser.add_argument("--nice", type=int, default=0,
+                        help="run every program under test this much ahead of other work "
+                             "(nice -N; needs root): on a shared machine, less waiting")
     parser.add_argument("--json")
     args = parser.parse_args()
+    global NICE
+    NICE = args.nice
     # A stopped run still cleans up (its Xvfb, the program under test, the work folder).
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
 
@@ -429,7 +470,7 @@ def main():
             programs["chromium"] = (chromium_argv, env, page_ready, False)
 
         fields = ("ready_ms", "script_ready_ms", "pss_kib", "own_set_kib", "foreign_webkit",
-                  "processes", "timelines", "isolated")
+                  "processes", "cpu_ms", "timelines", "isolated")
         samples = {name: {field: [] for field in fields} for name in programs}
         load = []
         timeouts = {}
@@ -457,6 +498,7 @@ def main():
                     got["own_set_kib"].append(start["own_set"])
                     got["foreign_webkit"].append(start["foreign"])
                     got["processes"].append(start["processes"])
+                    got["cpu_ms"].append(start["cpu_ms"])
                     got["isolated"].append(start["isolated"])
                     if start["timeline"] is not None:
                         got["timelines"].append(start["timeline"])
@@ -477,6 +519,7 @@ def main():
                 "pss_mib_median": statistics.median(s["pss_kib"]) / 1024,
                 "own_set_mib_median": statistics.median(own) / 1024 if own else None,
                 "web_process_sandboxed": s["isolated"][0] if s["isolated"] else None,
+                "cpu_ms_median": cpu_medians(s["cpu_ms"]),
                 **{field: s[field] for field in fields if field != "timelines"}}
             if s["timelines"]:
                 result[name]["timeline"] = timeline_medians(s["timelines"])
@@ -499,6 +542,7 @@ def main():
         result["load_average"] = {"per_round": load, "cpus": os.cpu_count()}
         result["session_bus"] = args.session_bus
         result["idle_seconds"] = args.idle
+        result["nice"] = args.nice
         result["timeouts"] = timeouts
         text = json.dumps(result, indent=2)
         if args.json:

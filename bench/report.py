@@ -27,7 +27,10 @@ MEMORY_NOTE = [
     "processes, from /proc/PID/pagemap, each counted once) which does not move with what "
     "else runs, and counts the foreign processes mapping WebKit's library at that moment "
     "(last column of the round table): a PSS from a round with foreign processes is low by "
-    "their share."]
+    "their share. A run with other engineers' tests going on showed it round by round: the "
+    "studio's PSS read 204.6, 139.7, 201.0, 205.9, 134.2 and 137.3 MiB (the low ones with 3, 6 "
+    "and 9 foreign WebKit processes), the floor's 195.6 to 116.4 MiB, while their own sets "
+    "read 227.1 to 228.5 and 223.7 to 224.2 MiB."]
 
 
 def command_output(argv):
@@ -66,7 +69,9 @@ def load_summary(peers):
            else "none (`DBUS_SESSION_BUS_ADDRESS=disabled:`, as in the tests)")
     return [f"- Load while the start-up rounds ran: 1-minute load average {min(values):.1f} to "
             f"{max(values):.1f} on {cpus} cores (other work on the machine shares them)",
-            f"- Session bus for every program: {bus}"]
+            f"- Session bus for every program: {bus}",
+            f"- Priority: the programs under test ran at nice −{peers.get('nice', 0)}"
+            + (" (ahead of other work on the shared machine)" if peers.get("nice") else "")]
 
 
 def typing_section(path):

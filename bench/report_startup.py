@@ -99,6 +99,9 @@ def comparison_table(peers):
                  if "script_ready_ms_median" in p and n in ("studio", "studio_before", "floor")
                  else f"{p['ready_ms_median']:.0f}"),
              row("studio ÷ program, page script ran, paired", ratio),
+             row("processor time until the page script ran, all processes (ms)",
+                 lambda p, _: f"{p['cpu_ms_median']['total']:.0f}" if "cpu_ms_median" in p
+                 else ""),
              row("PSS (MiB)", mib("pss_mib_median")),
              row("own set (MiB)", mib("own_set_mib_median")),
              row("rounds with foreign WebKit processes", foreign)]
@@ -179,6 +182,20 @@ def stage_gaps(studio, floor):
     return lines
 
 
+def cpu_table(peers):
+    """Processor time by process kind until the first call, studio beside floor."""
+    names = [name for name in ("studio", "studio_before", "floor") if "cpu_ms_median" in
+             peers.get(name, {})]
+    kinds = sorted({kind for name in names for kind in peers[name]["cpu_ms_median"]
+                    if kind != "total"}, key=lambda k: -peers[names[0]]["cpu_ms_median"].get(k, 0))
+    lines = ["| Process | " + " | ".join(f"{n} (ms)" for n in names) + " |",
+             "|---|" + "---:|" * len(names)]
+    for kind in kinds + ["total"]:
+        lines.append(f"| {kind} | " + " | ".join(
+            f"{peers[n]['cpu_ms_median'].get(kind, 0):.0f}" for n in names) + " |")
+    return lines
+
+
 def rounds_table(peers):
     load = peers.get("load_average", {}).get("per_round", [])
     names = [name for name in ("studio", "studio_before", "floor") if name in peers]
@@ -231,5 +248,11 @@ def startup_sections(peers):
         lines += ["", "Interval by interval (medians of the stages above, so the rows add up "
                   "to the last stage's difference):", ""]
         lines += stage_gaps(studio.get("timeline", {}), peers["floor"]["timeline"])
+    if "cpu_ms_median" in studio and "floor" in peers:
+        lines += ["", "### Processor time until the page script ran", "",
+                  "Summed over every thread of each process (/proc/PID/task/*/schedstat), read "
+                  "at the first call; medians over the starts. Unlike the times above it does "
+                  "not grow when other work takes the processors, so it shows the work each "
+                  "program does even on a busy machine.", ""] + cpu_table(peers)
     lines += ["", "### Round by round", ""] + rounds_table(peers)
     return lines

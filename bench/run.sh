@@ -4,7 +4,9 @@
 # JEX_BENCH_BEFORE adds another studio (say, the one before a change) to the same rounds, for a
 # paired before/after ratio and timeline: a path to a built program, or a git revision of this
 # repository, which is then exported and built in a temporary folder (about 3 more minutes).
-# JEX_BENCH_KEYS sets the keys per cell of the WebKitGTK typing benchmark (default 40).
+# JEX_BENCH_NICE (default 15, as root) runs the programs under test that much ahead of other
+# work on the machine (nice -N). JEX_BENCH_KEYS sets the keys per cell of the WebKitGTK typing
+# benchmark (default 40).
 # About 20 minutes with 11 rounds on an idle 2-core machine (start-up 8, typing 10), more with a
 # before.
 set -euo pipefail
@@ -21,6 +23,10 @@ python=python3
 if ! python3 -c "import selenium" 2>/dev/null && [ -x /usr/bin/python3 ]; then
     python=/usr/bin/python3
 fi
+
+# On a machine shared with other work, the programs under test go ahead of it (as root only).
+nice=0
+[ "$(id -u)" -eq 0 ] && nice="${JEX_BENCH_NICE:-15}"
 
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
@@ -39,11 +45,11 @@ build-bench/bench/core_bench --benchmark_format=json --benchmark_min_time=0.5 \
     >"$out/core.json"
 "$python" bench/round_trip.py build-bench/host/jex-studio --json "$out/round_trip.json" >/dev/null
 "$python" bench/peers.py --studio build-bench/host/jex-studio \
-    --floor build-bench/bench/startup_floor "${before[@]}" --runs "$rounds" \
+    --floor build-bench/bench/startup_floor "${before[@]}" --runs "$rounds" --nice "$nice" \
     --json "$out/peers.json" >/dev/null
 "$python" bench/typing_webkit.py --studio build-bench/host/jex-studio \
     --floor build-bench/bench/startup_floor --probe build-bench/bench/key_probe \
-    --keys "${JEX_BENCH_KEYS:-40}" --json "$out/typing_webkit.json" >/dev/null
+    --keys "${JEX_BENCH_KEYS:-40}" --nice "$nice" --json "$out/typing_webkit.json" >/dev/null
 if [ ! -d tests/page/node_modules ]; then
     (cd tests/page && npm ci --no-audit --no-fund --loglevel=error </dev/null)
 fi

@@ -311,9 +311,14 @@ def main():
     parser.add_argument("--keys", type=int, default=60, help="keys per size, place and kind")
     parser.add_argument("--opens", type=int, default=5)
     parser.add_argument("--sizes", default="200,3000,10000")
+    parser.add_argument("--nice", type=int, default=0,
+                        help="run this benchmark and everything it starts this much ahead of "
+                             "other work (nice -N; needs root)")
     parser.add_argument("--shots", help="a folder for a screenshot of each window as set up")
     parser.add_argument("--json")
     args = parser.parse_args()
+    if args.nice:
+        os.nice(-args.nice)
     for name in ("studio", "floor", "probe"):
         setattr(args, name, str(Path(getattr(args, name)).resolve()))
     os.environ["JEX_STUDIO"] = args.studio
@@ -336,7 +341,7 @@ def main():
             hold.close()
         result = {"typing": typing, "opening": opening, "sizes": sizes, "keys": args.keys,
                   "bare_growth_ms_per_1000_lines": growth_per_1000(typing, sizes),
-                  "load_average": {"per_block": loads, "cpus": os.cpu_count()},
+                  "load_average": {"per_block": loads, "cpus": os.cpu_count()}, "nice": args.nice,
                   "editor": editor}
         text = json.dumps(result, indent=2)
         if args.json:
