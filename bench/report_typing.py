@@ -30,17 +30,19 @@ def typing_webkit_section(path):
              f"on {data['load_average']['cpus']} cores while they ran. Target: the studio "
              f"within {STUDIO_TARGET_MS} ms (median) of the bare text area.", "",
              "| Lines | Caret | Key | studio: median / p95 (ms) | bare: median / p95 (ms) | "
-             "studio − bare (ms) | |", "|---:|---|---|---:|---:|---:|---|"]
+             "studio − bare (ms) | | virtual prototype: median / p95 (ms) |",
+             "|---:|---|---|---:|---:|---:|---|---:|"]
     for lines_count in sizes:
         for at, kinds in typing.get(str(lines_count), {}).items():
             for kind, row in kinds.items():
-                s, b = row["studio"], row["bare"]
+                s, b, v = row["studio"], row["bare"], row.get("virtual")
                 if not s or not b:
                     continue
                 gap = s["median"] - b["median"]
+                virtual = f"{v['median']:.1f} / {v['p95']:.1f}" if v else ""
                 lines.append(f"| {lines_count:,} | {at} | {kind} | {s['median']:.1f} / "
                              f"{s['p95']:.1f} | {b['median']:.1f} / {b['p95']:.1f} | "
-                             f"{gap:+.1f} | {verdict(gap <= STUDIO_TARGET_MS)} |")
+                             f"{gap:+.1f} | {verdict(gap <= STUDIO_TARGET_MS)} | {virtual} |")
     growth = data.get("bare_growth_ms_per_1000_lines", {})
     if growth:
         worst = max(growth.values())
@@ -49,6 +51,13 @@ def typing_webkit_section(path):
                   + ", ".join(f"{at} {value:+.1f} ms" for at, value in growth.items())
                   + f". Above {GROWTH_LIMIT_MS} ms means the text area itself grows with the "
                   "file: " + ("**yes**" if worst > GROWTH_LIMIT_MS else "no") + "."]
+        virtual = data.get("virtual_growth_ms_per_1000_lines", {})
+        if virtual:
+            lines += ["", "The virtualized prototype (`bench/virtual_editor.js`: the text kept "
+                      "as lines, only the lines in view drawn, a hidden `#code-input` updated "
+                      "and announced with `input` after each change) over the same span: "
+                      + ", ".join(f"{at} {value:+.1f} ms" for at, value in virtual.items())
+                      + " per 1,000 lines."]
     opening = data.get("opening", {})
     if opening:
         lines += ["", "Opening a file in the studio (File › Open, from the Enter that confirms "

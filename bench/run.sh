@@ -6,7 +6,7 @@
 # repository, which is then exported and built in a temporary folder (about 3 more minutes).
 # JEX_BENCH_NICE (default 15, as root) runs the programs under test that much ahead of other
 # work on the machine (nice -N). JEX_BENCH_KEYS sets the keys per cell of the WebKitGTK typing
-# benchmark (default 40).
+# benchmark (default 20).
 # About 20 minutes with 11 rounds on an idle 2-core machine (start-up 8, typing 10), more with a
 # before.
 set -euo pipefail
@@ -49,7 +49,7 @@ build-bench/bench/core_bench --benchmark_format=json --benchmark_min_time=0.5 \
     --json "$out/peers.json" >/dev/null
 "$python" bench/typing_webkit.py --studio build-bench/host/jex-studio \
     --floor build-bench/bench/startup_floor --probe build-bench/bench/key_probe \
-    --keys "${JEX_BENCH_KEYS:-40}" --nice "$nice" --json "$out/typing_webkit.json" >/dev/null
+    --virtual --keys "${JEX_BENCH_KEYS:-20}" --nice "$nice" --json "$out/typing_webkit.json" >/dev/null
 if [ ! -d tests/page/node_modules ]; then
     (cd tests/page && npm ci --no-audit --no-fund --loglevel=error </dev/null)
 fi

@@ -15,13 +15,16 @@ holds just a text area at the studio's editor's place, size and style (the studi
 styles.css, its wrap and spell-check settings). Both get the same C text of 200, 3,000 and
 10,000 lines; keys are typed at the top, in the middle and at the end; letters and Enter.
 
+With --virtual, a third window shows a prototype whose editing surface draws only the lines in
+view (bench/virtual_editor.js), kept in sync with a hidden `#code-input`, typed into the same way.
+
 Then the time to open a 3,000- and a 10,000-line file in the studio through File > Open: from
 the Enter that confirms the file chooser to the first change of the editor's top-left corner
 (text shown), and to the last change before it stayed still for 150 ms (text and any later
 painting, such as colours, done).
 
 Usage: typing_webkit.py --studio PATH --floor PATH --probe PATH [--keys N] [--opens N]
-                        [--sizes 200,3000,10000] [--json OUT]
+                        [--sizes 200,3000,10000] [--virtual] [--nice N] [--shots DIR] [--json OUT]
 """
 
 import argparse
@@ -125,37 +128,66 @@ def summary(values):
             "n": len(values)}
 
 
-class BarePage:
-    """The bare text area, shown by the floor program from a folder of its own."""
+# The virtualized prototype's own layout: the view sits where the text area sat.
+VIRTUAL_STYLE = """
+textarea#code-input { display: none; }
+.virtual-editor { position: fixed; box-sizing: border-box; overflow: auto;
+    background: var(--bg); color: var(--text); }
+.virtual-editor .lines { position: absolute; left: 16px; margin: 0; }
+.virtual-editor .caret { position: absolute; left: 0; top: 0; width: 1px; height: 1.6em;
+    background: var(--text); font-size: 13px; }
+.virtual-editor .keys { position: absolute; left: 0; top: 0; width: 2em; height: 1.6em;
+    padding: 0; border: 0; outline: none; resize: none; overflow: hidden; opacity: 0; }
+"""
 
-    def __init__(self, floor, env, folder, editor, text, at):
+
+class PageInFloor:
+    """A page shown by the floor program from a folder of its own: the bare text area at the
+    studio's editor's place and style, or the virtualized prototype (`virtual`) in its place."""
+
+    def __init__(self, floor, env, folder, editor, text, at, virtual=False):
         folder.mkdir(parents=True, exist_ok=True)
+        body = '<textarea id="code-input"></textarea>'
+        if virtual:
+            body += '<div id="editor-view"></div>'
         (folder / "index.html").write_text(
             '<!DOCTYPE html><html lang="en"><head><meta charset="UTF-8">'
             '<link rel="stylesheet" href="styles.css"></head>'
-            '<body><textarea id="code-input"></textarea><script src="main.js"></script>'
-            "</body></html>")
+            f'<body>{body}<script src="main.js"></script></body></html>')
         rect = editor["rect"]
-        (folder / "styles.css").write_text(
-            (TOP / "src" / "styles.css").read_text() +
-            "\nbody { margin: 0; overflow: hidden; }\n"
-            f"textarea#code-input {{ position: fixed; box-sizing: border-box; "
-            f"left: {rect['x']}px; top: {rect['y']}px; width: {rect['width']}px; "
-            f"height: {rect['height']}px; white-space: {editor['whiteSpace']}; }}\n")
-        (folder / "main.js").write_text(
-            PLACE_CARET + "\nconst area = document.getElementById('code-input');\n"
-            f"area.spellcheck = {json.dumps(editor['spellcheck'])};\n"
-            + (f"area.setAttribute('wrap', {json.dumps(editor['wrap'])});\n"
-               if editor["wrap"] else "")
-            + f"area.value = {json.dumps(text)};\nplaceCaret(area, {json.dumps(at)});\n")
+        place = (f"left: {rect['x']}px; top: {rect['y']}px; width: {rect['width']}px; "
+                 f"height: {rect['height']}px;")
+        css = (TOP / "src" / "styles.css").read_text() + "\nbody { margin: 0; overflow: hidden; }\n"
+        if virtual:
+            css += VIRTUAL_STYLE + f"#editor-view {{ {place} }}\n"
+        else:
+            css += (f"textarea#code-input {{ position: fixed; box-sizing: border-box; {place} "
+                    f"white-space: {editor['whiteSpace']}; }}\n")
+        (folder / "styles.css").write_text(css)
+        script = "const area = document.getElementById('code-input');\n"
+        script += f"area.spellcheck = {json.dumps(editor['spellcheck'])};\n"
+        if editor["wrap"]:
+            script += f"area.setAttribute('wrap', {json.dumps(editor['wrap'])});\n"
+        script += f"area.value = {json.dumps(text)};\n"
+        if virtual:
+            lines = text.count("\n") + 1
+            line = {"top": 0, "middle": lines // 2, "end": lines - 1}[at]
+            script = ((Path(__file__).parent / "virtual_editor.js").read_text() + script +
+                      "createVirtualEditor(area, document.getElementById('editor-view'))"
+                      f".placeCaret({line});\n")
+        else:
+            script = PLACE_CARET + "\n" + script + f"placeCaret(area, {json.dumps(at)});\n"
+        (folder / "main.js").write_text(script)
+        from harness import wait_for
+        before = set(xdotool(env, "search", "--onlyvisible", "--class",
+                             "^startup_floor$").split())
         self.process = subprocess.Popen([floor, str(folder)], env=env, cwd=folder,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        from harness import wait_for
-        found = wait_for(lambda: xdotool(env, "search", "--onlyvisible", "--class",
-                                         "^startup_floor$").split(), 20)
+        found = wait_for(lambda: set(xdotool(env, "search", "--onlyvisible", "--class",
+                                             "^startup_floor$").split()) - before, 20)
         if not found:
-            raise RuntimeError("the bare page's window did not appear")
-        self.window = int(found[0])
+            raise RuntimeError("the page's window did not appear")
+        self.window = int(found.pop())
         time.sleep(1.5)
 
     def close(self):
@@ -209,42 +241,48 @@ def measure_typing(args, env, display, work, sizes, keys_per_cell):
         for lines in sizes:
             text = c_source(lines)
             for at in POSITIONS:
-                bare = BarePage(args.floor, env, work / f"bare-{lines}-{at}", editor, text, at)
+                pages = {"bare": PageInFloor(args.floor, env, work / f"bare-{lines}-{at}", editor,
+                                             text, at)}
+                if args.virtual:
+                    pages["virtual"] = PageInFloor(args.floor, env, work / f"virtual-{lines}-{at}",
+                                                   editor, text, at, virtual=True)
                 set_studio_text(studio, text, at)
                 sx, sy, sh = window_origin(env, studio_window)
-                bx, by, _ = window_origin(env, bare.window)
-                studio_probe = Probe(args.probe, env, (sx + int(rect["x"]),
-                                                       sy + sh - editor["innerHeight"]
-                                                       + int(rect["y"]), *size))
-                bare_probe = Probe(args.probe, env, (bx + int(rect["x"]), by + int(rect["y"]),
-                                                     *size))
+                windows = {"studio": (studio_window, sx + int(rect["x"]),
+                                      sy + sh - editor["innerHeight"] + int(rect["y"]))}
+                for name, page in pages.items():
+                    px, py, _ = window_origin(env, page.window)
+                    windows[name] = (page.window, px + int(rect["x"]), py + int(rect["y"]))
+                probes = {name: Probe(args.probe, env, (x, y, *size))
+                          for name, (_, x, y) in windows.items()}
                 if args.shots:
-                    for name, window in (("studio", studio_window), ("bare", bare.window)):
+                    for name, (window, _, _) in windows.items():
                         focus(env, window)
+                        time.sleep(0.5)  # Xvfb keeps no backing store: the raised window redraws
                         subprocess.run(["import", "-window", "root",
                                         f"{args.shots}/{name}-{lines}-{at}.png"], env=env)
                 try:
                     for kind, keys in KINDS.items():
-                        cell = {"studio": [], "bare": []}
+                        cell = {name: [] for name in windows}
                         done = 0
                         while done < keys_per_cell:
                             count = min(BLOCK, keys_per_cell - done)
                             loads.append(os.getloadavg()[0])
-                            for name, window, probe in (("studio", studio_window, studio_probe),
-                                                        ("bare", bare.window, bare_probe)):
+                            for name, (window, _, _) in windows.items():
                                 focus(env, window)
-                                cell[name] += type_block(probe, keys, count, done)
+                                cell[name] += type_block(probes[name], keys, count, done)
                             done += count
                         row = {name: summary(times) for name, times in cell.items()}
                         row["times"] = cell
                         results.setdefault(str(lines), {}).setdefault(at, {})[kind] = row
-                        print(f"{lines} lines, {at}, {kind}: studio "
-                              f"{row['studio']['median']:.1f} / bare "
-                              f"{row['bare']['median']:.1f} ms", file=sys.stderr)
+                        print(f"{lines} lines, {at}, {kind}: " + ", ".join(
+                            f"{name} {row[name]['median']:.1f}" for name in windows
+                            if row[name]) + " ms", file=sys.stderr)
                 finally:
-                    studio_probe.close()
-                    bare_probe.close()
-                    bare.close()
+                    for probe in probes.values():
+                        probe.close()
+                    for page in pages.values():
+                        page.close()
     return results, loads, editor
 
 
@@ -293,14 +331,15 @@ def measure_opening(args, env, display, work, sizes, opens, editor):
     return results
 
 
-def growth_per_1000(results, sizes):
-    """The bare text area's median letter time at the largest size minus the smallest, per
-    1,000 lines, for each position."""
+def growth_per_1000(results, sizes, name="bare"):
+    """A page's median letter time at the largest size minus the smallest, per 1,000 lines, for
+    each position."""
     small, large = str(min(sizes)), str(max(sizes))
     span = (max(sizes) - min(sizes)) / 1000
-    return {at: (results[large][at]["letter"]["bare"]["median"]
-                 - results[small][at]["letter"]["bare"]["median"]) / span
-            for at in POSITIONS if at in results.get(small, {}) and at in results.get(large, {})}
+    return {at: (results[large][at]["letter"][name]["median"]
+                 - results[small][at]["letter"][name]["median"]) / span
+            for at in POSITIONS if at in results.get(small, {}) and at in results.get(large, {})
+            and results[large][at]["letter"].get(name) and results[small][at]["letter"].get(name)}
 
 
 def main():
@@ -311,6 +350,8 @@ def main():
     parser.add_argument("--keys", type=int, default=60, help="keys per size, place and kind")
     parser.add_argument("--opens", type=int, default=5)
     parser.add_argument("--sizes", default="200,3000,10000")
+    parser.add_argument("--virtual", action="store_true",
+                        help="also the virtualized editor prototype (bench/virtual_editor.js)")
     parser.add_argument("--nice", type=int, default=0,
                         help="run this benchmark and everything it starts this much ahead of "
                              "other work (nice -N; needs root)")
@@ -341,6 +382,7 @@ def main():
             hold.close()
         result = {"typing": typing, "opening": opening, "sizes": sizes, "keys": args.keys,
                   "bare_growth_ms_per_1000_lines": growth_per_1000(typing, sizes),
+                  "virtual_growth_ms_per_1000_lines": growth_per_1000(typing, sizes, "virtual"),
                   "load_average": {"per_block": loads, "cpus": os.cpu_count()}, "nice": args.nice,
                   "editor": editor}
         text = json.dumps(result, indent=2)
