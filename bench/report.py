@@ -111,8 +111,24 @@ def main():
     size_kib = stripped.stat().st_size / 1024
 
     lines = ["# Benchmark results", "",
-             "Regenerate with `bash bench/run.sh`. Every figure below comes from one run on this "
-             "machine; peers were alternated with the studio within each round.", "",
+             "Regenerate with `bash bench/run.sh [ROUNDS]` (as root, so that the programs under "
+             "test can be run ahead of other work and the own set can be read). Every figure "
+             "below comes from one run on this machine; programs were alternated within each "
+             "round. Each part can also be run by itself:", "",
+             "- start-up and memory: `python3 bench/peers.py --studio build-bench/host/jex-studio "
+             "--floor build-bench/bench/startup_floor --runs 11 --nice 15` (`--no-peers` for the "
+             "studio and the floor only; `--before PROGRAM` adds an older studio to the rounds; "
+             "the targets `startup_floor` and `key_probe` are built with "
+             "`cmake --build build-bench --target startup_floor key_probe`, never installed)",
+             "- the same in the sandboxed state on a machine where WebKit would not sandbox "
+             "(one with a `/.flatpak-info`): run it in a root without that file, such as the "
+             "one `sandboxed-root.sh` sets up",
+             "- typing in WebKitGTK: `/usr/bin/python3 bench/typing_webkit.py --studio "
+             "build-bench/host/jex-studio --floor build-bench/bench/startup_floor --probe "
+             "build-bench/bench/key_probe --virtual --keys 20 --nice 15` (`--shots DIR` saves "
+             "a screenshot of each window as set up)",
+             "- `bench/round_trip.py`, `build-bench/bench/core_bench` and `node "
+             "bench/page_typing.js` as before", "",
              "## Machine", ""] + machine() + load_summary(peers) + sandbox_summary(peers) + [""]
 
     timeouts = peers.get("timeouts", {})
