@@ -9,7 +9,7 @@
  * It records the same start-up timeline as the studio, in the same format and with the same
  * stage names, to the file named by JEX_STUDIO_STARTUP_TRACE.
  *
- * Usage: floor PAGE_FOLDER   (the folder holding index.html, styles.css and main.js)
+ * Usage: startup_floor PAGE_FOLDER   (the folder holding index.html, styles.css and main.js)
  */
 
 #include <fcntl.h>

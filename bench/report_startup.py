@@ -32,6 +32,36 @@ STAGES = [
 ]
 
 
+# What the studio does in each interval that the floor does not; the figures are above.
+STUDIO_WORK = [
+    "What the studio does beyond the floor, interval by interval (the order of its start-up "
+    "steps is fixed; only where a step's work is its own is there something to move):",
+    "",
+    "- *start → main*: loading a C++ program with more libraries (libstdc++, Brotli); a few ms.",
+    "- *main → toolkit ready*: the application context on its own thread (page table, icon), "
+    "then the same `gtk_init` as the floor; the program name the studio sets before it does "
+    "not change its cost (checked with the floor given the same name).",
+    "- *toolkit ready → load requested*: the document session (opening the recovery folder), "
+    "the page scheme with its table, six user scripts (page bridge, the relay and the four "
+    "shell scripts in the bridge world) and two message handlers, where the floor has one "
+    "script and one handler.",
+    "- *load requested → window mapped*: the GtkApplication's registration and activation and "
+    "a window with menu bar and icon. The web process starts meanwhile, so this delays the "
+    "page only as far as it takes a processor from the web process's start (2 cores here, "
+    "with the web, network and bubblewrap processes starting at the same time).",
+    "- *request /index.html → load committed*: the document with its policy header.",
+    "- *request /main.js → first call*: the page script's call goes through the page-world "
+    "bridge, an event, and the relay in the bridge world before it reaches the host; the "
+    "floor's call goes straight to its handler.",
+    "- *first call → page drawn*: the four shell scripts run at the document's end (gutter, "
+    "diagnostic links, editor keys, document watch) and their elements are laid out before "
+    "the first frame.",
+    "",
+    "The processor-time table below shows how much work each program's processes did by the "
+    "first call.",
+]
+
+
 def verdict(ok):
     return "met" if ok else "**missed**"
 
@@ -132,6 +162,9 @@ def targets(peers):
     line("page script ran", "script_ready_ms", "ms", None)
     line("PSS", "pss_mib", "MiB", MEMORY_TARGET_MIB)
     line("own set", "own_set_mib", "MiB", MEMORY_TARGET_MIB)
+    if "studio_before" not in peers:
+        lines += ["", "No earlier studio ran in these rounds (`JEX_BENCH_BEFORE` unset), so "
+                  "there is no before column."]
     if "studio_before" in peers and peers["studio_before"].get("minus_floor"):
         before = peers["studio_before"]["minus_floor"]
         lines += ["", f"The studio before this change, in the same rounds: ready "
@@ -248,6 +281,7 @@ def startup_sections(peers):
         lines += ["", "Interval by interval (medians of the stages above, so the rows add up "
                   "to the last stage's difference):", ""]
         lines += stage_gaps(studio.get("timeline", {}), peers["floor"]["timeline"])
+        lines += [""] + STUDIO_WORK
     if "cpu_ms_median" in studio and "floor" in peers:
         lines += ["", "### Processor time until the page script ran", "",
                   "Summed over every thread of each process (/proc/PID/task/*/schedstat), read "
