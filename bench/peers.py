@@ -17,7 +17,8 @@ network processes), read from /proc/PID/smaps_rollup after the page has been idl
 with every program's window at the studio's size. PSS divides every page among all the processes
 on the machine that map it: while another WebKit program runs (another engineer's tests, say),
 the large libraries' pages are split with it and the same program reads about 50-65 MiB less.
-So each reading also counts the foreign processes that map WebKit's library at that moment, and
+So each reading also counts the foreign processes that map WebKit's large libraries (or Mesa's) at
+that moment, and
 gives the program's own set: the distinct physical pages its processes map, each counted once,
 whoever else maps them (from /proc/PID/pagemap; needs root, else not given). The own set does
 not move with what else runs.
@@ -157,7 +158,12 @@ def descendants(root_pid):
 
 
 PAGE_SIZE = os.sysconf("SC_PAGE_SIZE")
-WEBKIT_LIBRARY = "libwebkit2gtk-4.1.so"
+# The large files whose pages a WebKit program shares with others that map them: the engine,
+# JavaScriptCore, and Mesa's software renderer with its LLVM (used by any GL program). X servers
+# map Mesa too, but one always runs, so it shares the same pages in every round.
+WEBKIT_LIBRARIES = ("libwebkit2gtk-4.1.so", "libjavascriptcoregtk-4.1.so")
+GL_LIBRARIES = ("libLLVM", "_dri.so", "libgallium")
+X_SERVERS = ("Xvfb", "Xorg", "Xwayland")
 
 
 def own_set_kib(pids):
@@ -193,16 +199,19 @@ def own_set_kib(pids):
 
 
 def foreign_webkit_processes(own):
-    """How many processes outside `own` map WebKit's library right now."""
+    """How many processes outside `own` map one of the large shared libraries right now."""
     count = 0
     for entry in Path("/proc").iterdir():
         if not entry.name.isdigit() or int(entry.name) in own:
             continue
         try:
-            if WEBKIT_LIBRARY in (entry / "maps").read_text():
-                count += 1
+            maps = (entry / "maps").read_text()
+            comm = (entry / "comm").read_text().strip()
         except OSError:
-            pass
+            continue
+        if any(library in maps for library in WEBKIT_LIBRARIES) or (
+                comm not in X_SERVERS and any(library in maps for library in GL_LIBRARIES)):
+            count += 1
     return count
 
 
@@ -333,8 +342,13 @@ def measure(argv, env, cwd, wait_ready, resize=False, trace=None, idle=IDLE_SECO
             # ready at the reading.
             ready = max(script_ready, timeline.get("page drawn", idle * 1000 + script_ready * 1000)
                         / 1000)
-        return {"ready": ready, "script_ready": script_ready, "pss": pss_kib(pids),
-                "own_set": own_set_kib(pids), "foreign": foreign_webkit_processes(set(pids)),
+        # Counted on both sides of the PSS reading: a process that starts or ends during it
+        # still flags the round.
+        foreign = foreign_webkit_processes(set(pids))
+        pss = pss_kib(pids)
+        foreign = max(foreign, foreign_webkit_processes(set(pids)))
+        return {"ready": ready, "script_ready": script_ready, "pss": pss,
+                "own_set": own_set_kib(pids), "foreign": foreign,
                 "processes": process_breakdown(pids), "cpu_ms": cpu_at_ready,
                 "timeline": timeline,
                 "isolated": web_process_isolated(proc.pid)}

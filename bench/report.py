@@ -113,8 +113,8 @@ def main():
     lines = ["# Benchmark results", "",
              "Regenerate with `bash bench/run.sh [ROUNDS]` (as root, so that the programs under "
              "test can be run ahead of other work and the own set can be read). Every figure "
-             "below comes from one run on this machine; programs were alternated within each "
-             "round. Each part can also be run by itself:", "",
+             "below comes from this machine, each part from one run of it; programs were "
+             "alternated within each round. Each part can also be run by itself:", "",
              "- start-up and memory: `python3 bench/peers.py --studio build-bench/host/jex-studio "
              "--floor build-bench/bench/startup_floor --runs 11 --nice 15` (`--no-peers` for the "
              "studio and the floor only; `--before PROGRAM` adds an older studio to the rounds; "

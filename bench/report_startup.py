@@ -1,6 +1,7 @@
 """The start-up and memory part of RESULTS.md, from bench/peers.py's figures: the studio beside
 the floor (bench/floor.c) and the peers, each with its web-process sandbox state."""
 
+import statistics
 from pathlib import Path
 
 # Column order and headings of the comparison table.
@@ -99,6 +100,13 @@ def sandbox_summary(peers):
             "programs in the same state"]
 
 
+def clean_pss_mib(program):
+    """Median PSS over the rounds in which no foreign process mapped WebKit's library."""
+    values = [pss for pss, foreign in zip(program.get("pss_kib", []),
+                                          program.get("foreign_webkit", [])) if not foreign]
+    return statistics.median(values) / 1024 if values else None
+
+
 def comparison_table(peers):
     present = [(name, heading) for name, heading in PROGRAMS if name in peers]
 
@@ -133,6 +141,8 @@ def comparison_table(peers):
                  lambda p, _: f"{p['cpu_ms_median']['total']:.0f}" if "cpu_ms_median" in p
                  else ""),
              row("PSS (MiB)", mib("pss_mib_median")),
+             row("PSS, rounds without foreign WebKit processes (MiB)",
+                 lambda p, _: f"{clean_pss_mib(p):.1f}" if clean_pss_mib(p) else "–"),
              row("own set (MiB)", mib("own_set_mib_median")),
              row("rounds with foreign WebKit processes", foreign)]
     return lines
@@ -162,6 +172,23 @@ def targets(peers):
     line("page script ran", "script_ready_ms", "ms", None)
     line("PSS", "pss_mib", "MiB", MEMORY_TARGET_MIB)
     line("own set", "own_set_mib", "MiB", MEMORY_TARGET_MIB)
+    floor = peers["floor"]
+    quiet = [i for i, (fa, fb) in enumerate(zip(studio["foreign_webkit"], floor["foreign_webkit"]))
+             if not fa and not fb]
+    if quiet and len(quiet) < len(studio["ready_ms"]):
+        for key, field, scale in (("pss_clean_mib", "pss_kib", 1024),
+                                  ("ready_clean_ms", "ready_ms", 1)):
+            values = [(studio[field][i] - floor[field][i]) / scale for i in quiet]
+            gap[key] = {"median": statistics.median(values), "min": min(values),
+                        "max": max(values)}
+        line(f"PSS, the {len(quiet)} rounds without foreign WebKit processes", "pss_clean_mib",
+             "MiB", MEMORY_TARGET_MIB)
+        line(f"ready, the same {len(quiet)} rounds (less else running)", "ready_clean_ms", "ms",
+             READY_TARGET_MS)
+        lines += ["", "The start-up difference moves by ±100 ms from round to round on this "
+                  "shared machine (mostly in when the web process gets going, *window mapped → "
+                  "load started*), so its median over a few rounds is not settled: read the "
+                  "all-round and the quieter-round figures together."]
     if "studio_before" not in peers:
         lines += ["", "No earlier studio ran in these rounds (`JEX_BENCH_BEFORE` unset), so "
                   "there is no before column."]

@@ -64,6 +64,7 @@ def typing_webkit_section(path):
                   "the chooser to the text on screen; \"settled\" is the last change before the "
                   "editor stayed still for 150 ms, so any painting after the text, such as "
                   "colours, is in it):", "",
+                  ] + ([f"({data['opening_note']}.)", ""] if "opening_note" in data else []) + [
                   "| Lines | shown: median (ms) | settled: median (ms) | opens |",
                   "|---:|---:|---:|---:|"]
         for lines_count, row in opening.items():

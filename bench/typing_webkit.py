@@ -65,8 +65,11 @@ PLACE_CARET = """function placeCaret(area, at) {
 
 
 def c_source(lines, variant=0):
-    """`lines` lines of plausible C: functions with loops, strings, comments."""
+    """`lines` lines of plausible C: functions with loops, strings, comments. A variant starts
+    with a line of its own, so that opening one after another changes the first line."""
     out = ["#include <stdio.h>", "#include <stdlib.h>", ""]
+    if variant:
+        out.insert(0, f"// {'ABCDEFGHIJ'[variant % 10]} variant")
     n = 0
     while len(out) < lines:
         out += [f"/* Sums the first {n + variant} squares, variant {variant}. */",
@@ -238,7 +241,8 @@ def measure_typing(args, env, display, work, sizes, keys_per_cell):
         editor = editor_geometry(studio)
         rect = editor["rect"]
         size = (int(rect["width"]), int(rect["height"]))
-        for lines in sizes:
+        # With no keys to type, only the editor's geometry is taken (for --keys 0: opening only).
+        for lines in sizes if keys_per_cell > 0 else []:
             text = c_source(lines)
             for at in POSITIONS:
                 pages = {"bare": PageInFloor(args.floor, env, work / f"bare-{lines}-{at}", editor,
@@ -296,38 +300,40 @@ def measure_opening(args, env, display, work, sizes, opens, editor):
     results = {}
     with OutsideStudio(display, home=str(home)) as studio:
         sx, sy, sh = window_origin(env, studio.window)
-        # The editor's top-left corner, which the file chooser (centred on the window) leaves
-        # uncovered.
-        region = (sx + int(rect["x"]), sy + sh - editor["innerHeight"] + int(rect["y"]),
-                  200, 120)
-        probe = Probe(args.probe, env, region)
-        try:
-            for lines in [n for n in sizes if n >= 3000]:
-                first, last = [], []
-                for attempt in range(opens):
-                    path = work / f"open-{lines}-{attempt}.c"
-                    path.write_text(c_source(lines, variant=attempt + 1))
-                    studio.focus()
-                    studio.keys("ctrl+o")
-                    studio.wait_dialog()
-                    time.sleep(0.3)
+        left, top = sx + int(rect["x"]), sy + sh - editor["innerHeight"] + int(rect["y"])
+        opened = 0
+        for lines in [n for n in sizes if n >= 3000]:
+            first, last = [], []
+            for attempt in range(opens):
+                path = work / f"open-{lines}-{attempt}.c"
+                opened += 1
+                path.write_text(c_source(lines, variant=opened))
+                studio.focus()
+                studio.keys("ctrl+o")
+                studio.wait_dialog()
+                time.sleep(0.3)
+                # The editor's first lines left of the file chooser, which covers the rest: its
+                # going away must not count as the text shown.
+                dialog = [w for w in studio.windows() if int(w) != studio.window][-1]
+                width = min(160, window_origin(env, dialog)[0] - left - 2)
+                probe = Probe(args.probe, env, (left, top, width, 80))
+                try:
                     studio.answer_dialog("ctrl+l")
                     time.sleep(0.3)
                     studio.type(str(path))
                     time.sleep(0.5)
                     probe.ask("settle")
                     got = probe.key("Return")
-                    studio.wait_dialog(shown=False)
-                    if got:
-                        first.append(got[0])
-                        last.append(got[1])
-                    time.sleep(0.5)
-                results[str(lines)] = {"shown": summary(first), "settled": summary(last),
-                                       "times": {"shown": first, "settled": last}}
-                print(f"open {lines} lines: shown {results[str(lines)]['shown']}",
-                      file=sys.stderr)
-        finally:
-            probe.close()
+                finally:
+                    probe.close()
+                studio.wait_dialog(shown=False)
+                if got:
+                    first.append(got[0])
+                    last.append(got[1])
+                time.sleep(0.5)
+            results[str(lines)] = {"shown": summary(first), "settled": summary(last),
+                                   "times": {"shown": first, "settled": last}}
+            print(f"open {lines} lines: shown {results[str(lines)]['shown']}", file=sys.stderr)
     return results
 
 
