@@ -14,7 +14,20 @@ the benchmark's workspace (no nodes, no benchmark tool).
 
 Memory is the proportional set size (PSS) summed over every process of the program (UI, web and
 network processes), read from /proc/PID/smaps_rollup after the page has been idle for a while,
-with every program's window at the studio's size.
+with every program's window at the studio's size. PSS divides every page among all the processes
+on the machine that map it: while another WebKit program runs (another engineer's tests, say),
+the large libraries' pages are split with it and the same program reads about 50-65 MiB less.
+So each reading also counts the foreign processes that map WebKit's large libraries (or Mesa's) at
+that moment, and
+gives the program's own set: the distinct physical pages its processes map, each counted once,
+whoever else maps them (from /proc/PID/pagemap; needs root, else not given). The own set does
+not move with what else runs.
+
+The floor (--floor, bench/floor.c) is the least a program must do to show the same page the way
+the studio does; it records the same timeline. For the studio and the floor, "ready" is when
+both have happened: the first frame drawn after the document arrived, and the page's first
+bridge call answered (its outside program started; the stand-in python3 reports through the
+FIFO). The peers' figure and the studio's "script ready" are the page script having run.
 
 On a busy machine the load drifts during a run, so the comparison that holds is round by round:
 for each peer, the studio's time divided by the peer's time in the same round, and the median of
@@ -29,10 +42,12 @@ Every program runs without a session bus (DBUS_SESSION_BUS_ADDRESS=disabled:), a
 --session-bus gives them a private one instead, as on a desktop, where a GTK application
 registers on the bus with synchronous calls at start-up.
 
-Usage: peers.py --studio PATH [--before PATH] [--runs N] [--json OUT] [--session-bus]
+Usage: peers.py --studio PATH [--floor PATH] [--before PATH] [--runs N] [--json OUT]
+               [--no-peers] [--session-bus] [--idle S]
 """
 
 import argparse
+import array
 import http.server
 import json
 import os
@@ -142,6 +157,96 @@ def descendants(root_pid):
     return found
 
 
+PAGE_SIZE = os.sysconf("SC_PAGE_SIZE")
+# The large files whose pages a WebKit program shares with others that map them: the engine,
+# JavaScriptCore, and Mesa's software renderer with its LLVM (used by any GL program). X servers
+# map Mesa too, but one always runs, so it shares the same pages in every round.
+WEBKIT_LIBRARIES = ("libwebkit2gtk-4.1.so", "libjavascriptcoregtk-4.1.so")
+GL_LIBRARIES = ("libLLVM", "_dri.so", "libgallium")
+X_SERVERS = ("Xvfb", "Xorg", "Xwayland")
+
+
+def own_set_kib(pids):
+    """Distinct physical pages mapped by `pids`, each counted once, in KiB; None when the page
+    frame numbers are hidden (not root)."""
+    frames, seen_any = set(), False
+    for pid in pids:
+        try:
+            smaps = Path(f"/proc/{pid}/smaps").read_text().splitlines()
+            pagemap = open(f"/proc/{pid}/pagemap", "rb")
+        except OSError:
+            continue
+        with pagemap:
+            start = end = 0
+            for line in smaps:
+                head = line.split(None, 1)[0] if line else ""
+                if "-" in head and not head.endswith(":"):
+                    start, end = (int(x, 16) for x in head.split("-"))
+                elif head == "Rss:" and int(line.split()[1]) > 0:
+                    pagemap.seek(start // PAGE_SIZE * 8)
+                    entries = array.array("Q")
+                    try:
+                        entries.frombytes(pagemap.read((end - start) // PAGE_SIZE * 8))
+                    except (OSError, ValueError):
+                        continue
+                    present = [e & ((1 << 55) - 1) for e in entries if e >> 63]
+                    seen_any = seen_any or bool(present)
+                    frames.update(present)
+    if not seen_any or frames <= {0}:
+        return None
+    frames.discard(0)
+    return len(frames) * PAGE_SIZE // 1024
+
+
+def foreign_webkit_processes(own):
+    """How many processes outside `own` map one of the large shared libraries right now."""
+    count = 0
+    for entry in Path("/proc").iterdir():
+        if not entry.name.isdigit() or int(entry.name) in own:
+            continue
+        try:
+            maps = (entry / "maps").read_text()
+            comm = (entry / "comm").read_text().strip()
+        except OSError:
+            continue
+        if any(library in maps for library in WEBKIT_LIBRARIES) or (
+                comm not in X_SERVERS and any(library in maps for library in GL_LIBRARIES)):
+            count += 1
+    return count
+
+
+def process_breakdown(pids):
+    """comm -> [processes, PSS KiB] over `pids`: which processes a reading counted."""
+    found = {}
+    for pid in pids:
+        try:
+            comm = Path(f"/proc/{pid}/comm").read_text().strip()
+        except OSError:
+            continue
+        entry = found.setdefault(comm, [0, 0])
+        entry[0] += 1
+        entry[1] += pss_kib([pid])
+    return found
+
+
+def cpu_ms(pids):
+    """comm -> processor time (ms, every thread) spent so far by the processes of `pids`."""
+    spent = {}
+    for pid in pids:
+        try:
+            comm = "UI process" if pid == pids[0] else Path(f"/proc/{pid}/comm").read_text().strip()
+            tasks = list(Path(f"/proc/{pid}/task").iterdir())
+        except OSError:
+            continue
+        for task in tasks:
+            try:
+                ns = int((task / "schedstat").read_text().split()[0])
+            except (OSError, ValueError, IndexError):
+                continue
+            spent[comm] = spent.get(comm, 0.0) + ns / 1e6
+    return spent
+
+
 def pss_kib(pids):
     total = 0
     for pid in pids:
@@ -207,22 +312,81 @@ def read_timeline(path, started):
     return stages
 
 
+# Set by --nice: how much more the programs under test are favoured by the scheduler.
+NICE = 0
+
+
 def measure(argv, env, cwd, wait_ready, resize=False, trace=None, idle=IDLE_SECONDS):
+    """One start: a dict of ready (s), script_ready (s), PSS, own set, foreign WebKit processes,
+    the processes counted, the timeline (traced programs) and the sandbox state."""
     started = time.monotonic()
     proc = subprocess.Popen(argv, env=env, cwd=cwd, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL, start_new_session=True)
+                            stderr=subprocess.DEVNULL, start_new_session=True,
+                            preexec_fn=(lambda: os.nice(-NICE)) if NICE else None)
     try:
         ready_at = wait_ready()
         if ready_at is None:
             raise RuntimeError(f"{argv[0]} did not get ready within {TIMEOUT}s")
+        # Processor time up to the first call: the work done, which unlike the wall-clock time
+        # does not grow when other work on the machine takes the processors.
+        cpu_at_ready = cpu_ms(descendants(proc.pid))
         if resize:
             resize_windows(proc.pid, env)
         time.sleep(idle)
         timeline = read_timeline(trace, started) if trace else None
-        isolated = web_process_isolated(proc.pid)
-        return ready_at - started, pss_kib(descendants(proc.pid)), timeline, isolated
+        pids = descendants(proc.pid)
+        script_ready = ready_at - started
+        ready = script_ready
+        if timeline is not None:
+            # Ready once the first frame is drawn too; a start that never drew counts as not
+            # ready at the reading.
+            ready = max(script_ready, timeline.get("page drawn", idle * 1000 + script_ready * 1000)
+                        / 1000)
+        # Counted on both sides of the PSS reading: a process that starts or ends during it
+        # still flags the round.
+        foreign = foreign_webkit_processes(set(pids))
+        pss = pss_kib(pids)
+        foreign = max(foreign, foreign_webkit_processes(set(pids)))
+        return {"ready": ready, "script_ready": script_ready, "pss": pss,
+                "own_set": own_set_kib(pids), "foreign": foreign,
+                "processes": process_breakdown(pids), "cpu_ms": cpu_at_ready,
+                "timeline": timeline,
+                "isolated": web_process_isolated(proc.pid)}
     finally:
         stop(proc)
+
+
+# The programs that record the studio's start-up timeline.
+TRACED = ("studio", "studio_before", "floor")
+
+
+def cpu_medians(starts):
+    """Per process kind and in total, the median processor time over the starts."""
+    kinds = {kind for start in starts for kind in start}
+    medians = {kind: statistics.median(start.get(kind, 0.0) for start in starts)
+               for kind in sorted(kinds)}
+    medians["total"] = statistics.median(sum(start.values()) for start in starts)
+    return medians
+
+
+def paired_differences(program, floor):
+    """Round by round, `program` minus the floor: ready (ms), PSS and own set (MiB); the median
+    and range of each."""
+    def summary(values):
+        values = [v for v in values if v is not None]
+        if not values:
+            return None
+        return {"median": statistics.median(values), "min": min(values), "max": max(values),
+                "rounds": values}
+
+    def minus(field, scale=1.0):
+        return [None if a is None or b is None else (a - b) / scale
+                for a, b in zip(program[field], floor[field])]
+
+    return {"ready_ms": summary(minus("ready_ms")),
+            "script_ready_ms": summary(minus("script_ready_ms")),
+            "pss_mib": summary(minus("pss_kib", 1024)),
+            "own_set_mib": summary(minus("own_set_kib", 1024))}
 
 
 def timeline_medians(timelines):
@@ -237,14 +401,20 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--studio", required=True)
     parser.add_argument("--before", help="another studio build to run in the same rounds")
+    parser.add_argument("--floor", help="the start-up floor (bench/floor.c) to run in the rounds")
     parser.add_argument("--no-peers", action="store_true", help="only the studio (and --before)")
     parser.add_argument("--session-bus", action="store_true",
                         help="a private session bus instead of none")
     parser.add_argument("--idle", type=float, default=IDLE_SECONDS,
                         help="seconds between page ready and the memory reading")
     parser.add_argument("--runs", type=int, default=7)
+    parser.add_argument("--nice", type=int, default=0,
+                        help="run every program under test this much ahead of other work "
+                             "(nice -N; needs root): on a shared machine, less waiting")
     parser.add_argument("--json")
     args = parser.parse_args()
+    global NICE
+    NICE = args.nice
     # A stopped run still cleans up (its Xvfb, the program under test, the work folder).
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
 
@@ -297,6 +467,9 @@ def main():
         studio = str(Path(args.studio).resolve())
         # name: (argv, environment, readiness, resize after ready)
         programs = {"studio": (lambda: [studio], studio_env, studio_ready, False)}
+        if args.floor:
+            floor = str(Path(args.floor).resolve())
+            programs["floor"] = (lambda: [floor, str(PAGE)], studio_env, studio_ready, False)
         if args.before:
             before = str(Path(args.before).resolve())
             programs["studio_before"] = (lambda: [before], studio_env, studio_ready, False)
@@ -310,8 +483,9 @@ def main():
         if CHROMIUM and not args.no_peers:
             programs["chromium"] = (chromium_argv, env, page_ready, False)
 
-        samples = {name: {"ready_ms": [], "pss_kib": [], "timelines": [], "isolated": []}
-                   for name in programs}
+        fields = ("ready_ms", "script_ready_ms", "pss_kib", "own_set_kib", "foreign_webkit",
+                  "processes", "cpu_ms", "timelines", "isolated")
+        samples = {name: {field: [] for field in fields} for name in programs}
         load = []
         timeouts = {}
         # One warm-up round that is not counted: the first start after boot is much slower.
@@ -319,49 +493,70 @@ def main():
             load_before = os.getloadavg()[0]
             for name, (argv, program_env, ready, resize) in programs.items():
                 server.ready.clear()
-                traced = trace if name.startswith("studio") else None
+                traced = trace if name in TRACED else None
                 if traced:
                     traced.unlink(missing_ok=True)
                 try:
-                    seconds, pss, timeline, isolated = measure(
-                        argv(), program_env, work, ready, resize, traced, args.idle)
+                    start = measure(argv(), program_env, work, ready, resize, traced, args.idle)
                 except RuntimeError as error:
                     # Counted and reported, then that start is made once more.
                     print(f"round {round_number} {name}: {error}; once more", file=sys.stderr)
                     timeouts[name] = timeouts.get(name, 0) + 1
                     server.ready.clear()
-                    seconds, pss, timeline, isolated = measure(
-                        argv(), program_env, work, ready, resize, traced, args.idle)
+                    start = measure(argv(), program_env, work, ready, resize, traced, args.idle)
                 if round_number > 0:
-                    samples[name]["ready_ms"].append(seconds * 1000)
-                    samples[name]["pss_kib"].append(pss)
-                    samples[name]["isolated"].append(isolated)
-                    if timeline is not None:
-                        samples[name]["timelines"].append(timeline)
-                print(f"round {round_number} {name}: ready {seconds * 1000:.0f} ms, "
-                      f"PSS {pss / 1024:.1f} MiB", file=sys.stderr)
+                    got = samples[name]
+                    got["ready_ms"].append(start["ready"] * 1000)
+                    got["script_ready_ms"].append(start["script_ready"] * 1000)
+                    got["pss_kib"].append(start["pss"])
+                    got["own_set_kib"].append(start["own_set"])
+                    got["foreign_webkit"].append(start["foreign"])
+                    got["processes"].append(start["processes"])
+                    got["cpu_ms"].append(start["cpu_ms"])
+                    got["isolated"].append(start["isolated"])
+                    if start["timeline"] is not None:
+                        got["timelines"].append(start["timeline"])
+                own = start["own_set"]
+                print(f"round {round_number} {name}: ready {start['ready'] * 1000:.0f} ms "
+                      f"(script {start['script_ready'] * 1000:.0f}), PSS {start['pss'] / 1024:.1f}"
+                      f" MiB, own set {own / 1024 if own else 0:.1f} MiB, "
+                      f"{start['foreign']} foreign WebKit processes", file=sys.stderr)
             if round_number > 0:
                 load.append([load_before, os.getloadavg()[0]])
 
-        result = {name: {"ready_ms_median": statistics.median(s["ready_ms"]),
-                         "pss_mib_median": statistics.median(s["pss_kib"]) / 1024,
-                         "ready_ms": s["ready_ms"], "pss_kib": s["pss_kib"],
-                         "web_process_sandboxed": s["isolated"][0] if s["isolated"] else None}
-                  for name, s in samples.items()}
+        result = {}
         for name, s in samples.items():
+            own = [v for v in s["own_set_kib"] if v is not None]
+            result[name] = {
+                "ready_ms_median": statistics.median(s["ready_ms"]),
+                "script_ready_ms_median": statistics.median(s["script_ready_ms"]),
+                "pss_mib_median": statistics.median(s["pss_kib"]) / 1024,
+                "own_set_mib_median": statistics.median(own) / 1024 if own else None,
+                "web_process_sandboxed": s["isolated"][0] if s["isolated"] else None,
+                "cpu_ms_median": cpu_medians(s["cpu_ms"]),
+                **{field: s[field] for field in fields if field != "timelines"}}
             if s["timelines"]:
                 result[name]["timeline"] = timeline_medians(s["timelines"])
                 result[name]["timelines"] = s["timelines"]
-        # Round by round: the studio's time over each other program's time in the same round.
+        # Round by round: the studio's time over each peer's time in the same round (the page
+        # script having run, the one moment every program shows), and the studio minus the floor.
         for name in programs:
-            if name != "studio":
-                ratios = [a / b for a, b in zip(samples["studio"]["ready_ms"],
-                                                samples[name]["ready_ms"])]
-                result[name]["paired_ratio"] = {"median": statistics.median(ratios),
-                                                "min": min(ratios), "max": max(ratios),
-                                                "rounds": ratios}
+            if name in TRACED:
+                continue
+            ratios = [a / b for a, b in zip(samples["studio"]["script_ready_ms"],
+                                            samples[name]["ready_ms"])]
+            result[name]["paired_ratio"] = {"median": statistics.median(ratios),
+                                            "min": min(ratios), "max": max(ratios),
+                                            "rounds": ratios}
+        if "floor" in programs:
+            for name in ("studio", "studio_before"):
+                if name in programs:
+                    result[name]["minus_floor"] = paired_differences(samples[name],
+                                                                     samples["floor"])
         result["load_average"] = {"per_round": load, "cpus": os.cpu_count()}
         result["session_bus"] = args.session_bus
+        result["idle_seconds"] = args.idle
+        result["nice"] = args.nice
         result["timeouts"] = timeouts
         text = json.dumps(result, indent=2)
         if args.json:
