@@ -103,6 +103,23 @@ def typing_section(path):
     return lines
 
 
+def document_report_section(path):
+    """One report of a large editor text on the window's thread (document_report_bench)."""
+    if not path.exists():
+        return []
+    sizes = json.loads(path.read_text())
+    lines = ["", "## A large document on the window's thread", "",
+             "What one report of the editor's text costs the window's thread, which gets one about "
+             "once a second while typing goes on (`build-bench/bench/document_report_bench`, "
+             "median of 9). Before: the report parsed as JSON and the recovery copy encoded, "
+             "written and flushed on the spot. After: the text taken as it comes and the copy "
+             "handed to its own writer thread.", "",
+             "| Document | before (ms) | after (ms) |", "|---|---:|---:|"]
+    for size in sorted(sizes, key=lambda name: int(name.split()[0])):
+        lines.append(f"| {size} | {sizes[size]['before_ms']:.1f} | {sizes[size]['after_ms']:.1f} |")
+    return lines
+
+
 def main():
     folder, stripped = Path(sys.argv[1]), Path(sys.argv[2])
     core = {b["name"]: b for b in json.loads((folder / "core.json").read_text())["benchmarks"]}
@@ -179,6 +196,7 @@ def main():
     lines.append(f"\nTarget for `/main.js`: ≤ 50 µs: "
                  f"{verdict(core['serve/main_js']['real_time'] / 1000 <= 50)}.")
 
+    lines += document_report_section(folder / "document_report.json")
     lines += typing_webkit_section(folder / "typing_webkit.json")
     lines += typing_section(folder / "typing.json")
 

@@ -15,7 +15,8 @@ rounds="${1:-11}"
 cd "$top"
 bash scripts/install-deps.sh test
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-bench -j"$(nproc)" --target jex-studio core_bench startup_floor key_probe
+cmake --build build-bench -j"$(nproc)" --target jex-studio core_bench startup_floor key_probe \
+    document_report_bench
 
 # The round-trip benchmark drives the studio through Debian's python3-selenium, which is installed
 # for the system's interpreter: that need not be the first python3 on PATH.
@@ -43,6 +44,7 @@ if [[ -n "${JEX_BENCH_BEFORE:-}" ]]; then
 fi
 build-bench/bench/core_bench --benchmark_format=json --benchmark_min_time=0.5 \
     >"$out/core.json"
+build-bench/bench/document_report_bench >"$out/document_report.json"
 "$python" bench/round_trip.py build-bench/host/jex-studio --json "$out/round_trip.json" >/dev/null
 "$python" bench/peers.py --studio build-bench/host/jex-studio \
     --floor build-bench/bench/startup_floor "${before[@]}" --runs "$rounds" --nice "$nice" \
