@@ -21,23 +21,22 @@
   let quietTimer = 0;
   let longestTimer = 0;
 
-  // "KIND\nTEXT": the host takes the text as it is, with nothing to decode.
-  const report = (kind) => {
+  const stopWaiting = () => {
     clearTimeout(quietTimer);
     clearTimeout(longestTimer);
     quietTimer = longestTimer = 0;
+  };
+
+  // "KIND\nTEXT": the host takes the text as it is, with nothing to decode.
+  const report = (kind) => {
+    stopWaiting();
     reported = editor.value;
     host.postMessage(kind + '\n' + reported);
   };
 
   const reportIfChanged = () => {
-    if (editor.value === reported) {
-      clearTimeout(quietTimer);
-      clearTimeout(longestTimer);
-      quietTimer = longestTimer = 0;
-      return;
-    }
-    report('text');
+    if (editor.value === reported) stopWaiting();
+    else report('text');
   };
 
   editor.addEventListener('input', () => {

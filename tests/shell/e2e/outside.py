@@ -14,8 +14,9 @@ import signal
 import subprocess
 import tempfile
 import time
+import unittest
 
-from harness import STUDIO, base_env, wait_for, web_processes
+from harness import STUDIO, Display, base_env, wait_for, web_processes
 
 PRODUCT_TITLE = "JEX Studio \u2014 Quorvane"
 
@@ -235,3 +236,35 @@ class OutsideStudio:
         with contextlib.suppress(subprocess.TimeoutExpired):
             return self.process.wait(timeout=timeout)
         return None
+
+
+class OutsideTestCase(unittest.TestCase):
+    """One Xvfb display for the whole class, held open (see DisplayHold)."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.display = Display().__enter__()
+        cls.hold = DisplayHold(cls.display)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.hold.close()
+        cls.display.__exit__(None, None, None)
+
+
+def drop_file(test, display, drag_source, path):
+    """Drags `path` from a stand-in file manager (`drag_source`, a small window at the right
+    edge) onto the studio's editor, in steps as a hand would."""
+    env = dict(os.environ, DISPLAY=display.name)
+    source = subprocess.Popen([drag_source, path], env=env, stderr=subprocess.DEVNULL)
+    test.addCleanup(source.wait)
+    test.addCleanup(source.terminate)
+    xdotool = lambda *args: subprocess.run(["xdotool", *args], env=env, check=True)
+    wait_for(lambda: subprocess.run(["xdotool", "search", "--name", "^drag source$"],
+                                    env=env, capture_output=True).returncode == 0, 10)
+    time.sleep(0.5)
+    xdotool("mousemove", "1500", "70", "mousedown", "1")
+    for x in (1480, 1400, 1200, 900, 600, 400, 300):
+        xdotool("mousemove", str(x), "400")
+        time.sleep(0.1)
+    xdotool("mouseup", "1")

@@ -12,7 +12,7 @@ import unittest
 from selenium.webdriver.common.action_chains import ActionChains
 
 from harness import Display, Studio, wait_for
-from outside import PRODUCT_TITLE, DisplayHold, OutsideStudio
+from outside import PRODUCT_TITLE, OutsideStudio, OutsideTestCase
 
 SHORTCUTS_TITLE = "Keyboard Shortcuts"
 PAGE_HEIGHT = 900
@@ -96,17 +96,7 @@ class FrameRecorder(threading.Thread):
         self.join(timeout=10)
 
 
-class DesktopTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.display = Display().__enter__()
-        cls.hold = DisplayHold(cls.display)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.hold.close()
-        cls.display.__exit__(None, None, None)
-
+class DesktopTest(OutsideTestCase):
     def outside(self, display=None, **options):
         studio = OutsideStudio(display or self.display, **options)
         self.addCleanup(studio.__exit__, None, None, None)

@@ -6,27 +6,16 @@ import signal
 import stat
 import subprocess
 import tempfile
-import time
 import unittest
 
-from harness import Display, wait_for
-from outside import DisplayHold, PRODUCT_TITLE, OutsideStudio
+from harness import wait_for
+from outside import PRODUCT_TITLE, OutsideStudio, OutsideTestCase, drop_file
 
 DRAG_SOURCE = os.environ.get("JEX_DRAG_SOURCE", "")
 SOURCE = "int main(void) {\n    // caf\u00e9 \u2014 \u03bb\n    return 0;\n}\n"
 
 
-class DocumentTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.display = Display().__enter__()
-        cls.hold = DisplayHold(cls.display)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.hold.close()
-        cls.display.__exit__(None, None, None)
-
+class DocumentTest(OutsideTestCase):
     def start(self, **options):
         studio = OutsideStudio(self.display, **options)
         self.addCleanup(studio.__exit__, None, None, None)
@@ -164,20 +153,7 @@ class DocumentTest(unittest.TestCase):
         with open(path, "w", encoding="utf-8") as out:
             out.write(SOURCE)
         studio = self.start()
-        env = dict(os.environ, DISPLAY=self.display.name)
-        source = subprocess.Popen([DRAG_SOURCE, path], env=env, stderr=subprocess.DEVNULL)
-        self.addCleanup(source.wait)
-        self.addCleanup(source.terminate)
-        xdotool = lambda *args: subprocess.run(["xdotool", *args], env=env, check=True)
-        wait_for(lambda: subprocess.run(["xdotool", "search", "--name", "^drag source$"],
-                                        env=env, capture_output=True).returncode == 0, 10)
-        time.sleep(0.5)
-        # From the source window at the right edge onto the editor, in steps as a hand would.
-        xdotool("mousemove", "1500", "70", "mousedown", "1")
-        for x in (1480, 1400, 1200, 900, 600, 400, 300):
-            xdotool("mousemove", str(x), "400")
-            time.sleep(0.1)
-        xdotool("mouseup", "1")
+        drop_file(self, self.display, DRAG_SOURCE, path)
         self.assertEqual(studio.wait_title(f"dropped.c \u2014 {PRODUCT_TITLE}"),
                          f"dropped.c \u2014 {PRODUCT_TITLE}")
         # The file's text, as Load puts it: not its name typed into the editor.

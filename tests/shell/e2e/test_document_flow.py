@@ -9,8 +9,8 @@ import tempfile
 import time
 import unittest
 
-from harness import STUDIO, Display, base_env, wait_for
-from outside import DisplayHold, PRODUCT_TITLE, OutsideStudio
+from harness import STUDIO, base_env, wait_for
+from outside import PRODUCT_TITLE, OutsideStudio, OutsideTestCase, drop_file
 
 DRAG_SOURCE = os.environ.get("JEX_DRAG_SOURCE", "")
 
@@ -35,17 +35,7 @@ def titled(name, modified=False):
     return ("\u2022 " if modified else "") + f"{name} \u2014 {PRODUCT_TITLE}"
 
 
-class DocumentFlowTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.display = Display().__enter__()
-        cls.hold = DisplayHold(cls.display)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.hold.close()
-        cls.display.__exit__(None, None, None)
-
+class DocumentFlowTest(OutsideTestCase):
     def start(self, **options):
         studio = OutsideStudio(self.display, **options)
         self.addCleanup(studio.__exit__, None, None, None)
@@ -160,19 +150,7 @@ class DocumentFlowTest(unittest.TestCase):
         path = os.path.join(folder.encode(), b"caf\xe9.c")
         self.write(path, b"// latin-1 name\n")
         studio = self.start()
-        env = dict(os.environ, DISPLAY=self.display.name)
-        source = subprocess.Popen([DRAG_SOURCE, path], env=env, stderr=subprocess.DEVNULL)
-        self.addCleanup(source.wait)
-        self.addCleanup(source.terminate)
-        xdotool = lambda *args: subprocess.run(["xdotool", *args], env=env, check=True)
-        wait_for(lambda: subprocess.run(["xdotool", "search", "--name", "^drag source$"],
-                                        env=env, capture_output=True).returncode == 0, 10)
-        time.sleep(0.5)
-        xdotool("mousemove", "1500", "70", "mousedown", "1")
-        for x in (1480, 1400, 1200, 900, 600, 400, 300):
-            xdotool("mousemove", str(x), "400")
-            time.sleep(0.1)
-        xdotool("mouseup", "1")
+        drop_file(self, self.display, DRAG_SOURCE, path)
         name = "caf\ufffd.c"
         self.assertEqual(studio.wait_title(titled(name)), titled(name))
         self.assertTrue(studio.wait_copy_text("// latin-1 name\n"), studio.copies())

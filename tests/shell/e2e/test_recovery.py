@@ -9,8 +9,8 @@ import tempfile
 import time
 import unittest
 
-from harness import Display, Studio, fake_program, wait_for
-from outside import DisplayHold, OutsideStudio
+from harness import Studio, fake_program, wait_for
+from outside import OutsideStudio, OutsideTestCase
 
 RESTORED = "\u267b\ufe0f Restored unsaved text from the last session"
 RESTARTED = "\u267b\ufe0f The page stopped unexpectedly and was restarted"
@@ -25,17 +25,7 @@ echo '{"success": true}'
 """
 
 
-class RecoveryTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.display = Display().__enter__()
-        cls.hold = DisplayHold(cls.display)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.hold.close()
-        cls.display.__exit__(None, None, None)
-
+class RecoveryTest(OutsideTestCase):
     def setUp(self):
         self.home = tempfile.mkdtemp(prefix="jex-recovery-test-")
         self.addCleanup(shutil.rmtree, self.home, True)
