@@ -141,16 +141,23 @@
             new CustomEvent('action-failure', { bubbles: true, detail: text }));
     }
 
-    async function encodeThroughHost(source) {
+    // Every encode takes a number and only the newest one shows its answer: Watch starts a new
+    // encode while an older one may still be out, and an older failure that answers late must
+    // not land in the log, the status or the editor's marks after the newer result.
+    let newestEncode = 0;
+    const isNewest = (encode) => encode === newestEncode;
+
+    async function encodeThroughHost(source, encode) {
         setStatus('Transpiling...', 'running');
         const start = performance.now();
         let answer;
         try {
             answer = await invoke('transpile_code', { input: source });
         } catch (reason) {
-            reportEncodeFailure(rejectionText(reason));
+            if (isNewest(encode)) reportEncodeFailure(rejectionText(reason));
             return undefined;
         }
+        if (!isNewest(encode)) return undefined;
         compileTime.textContent = elapsedSince(start) + 's';
         setStatus('Complete', 'success');
         try {
@@ -166,10 +173,11 @@
         return trimmed !== '' && !trimmed.startsWith('//') && !trimmed.startsWith('#');
     }
 
-    async function simulateEncode(source) {
+    async function simulateEncode(source, encode) {
         setStatus('Transpiling (dev mode)...', 'running');
         const start = performance.now();
         await delay(DEV_ENCODE_DELAY_MS);
+        if (!isNewest(encode)) return undefined;
 
         const lines = source.split('\n').filter(isCodeLine);
         const functions = lines.filter((line) => FUNCTION_PATTERN.test(line)).length;
@@ -190,9 +198,11 @@
         };
     }
 
-    // Gives the encoder result, or undefined after reporting a failure.
+    // Gives the encoder result, or undefined after reporting a failure or when a later encode
+    // has started meanwhile (that one reports instead).
     function callJEX(source) {
-        return invoke ? encodeThroughHost(source) : simulateEncode(source);
+        const encode = ++newestEncode;
+        return invoke ? encodeThroughHost(source, encode) : simulateEncode(source, encode);
     }
 
     // ---------------------------------------------------------------------------------------
@@ -391,8 +401,10 @@
         // A failed encode has already said so; a table after it would read as a success.
         const result = await callJEX(code);
         if (result === undefined) return;
+        const encode = newestEncode;
 
         await delay(BENCH_PAUSE_MS);
+        if (!isNewest(encode)) return;
         for (const [text, className] of BENCH_TABLE) appendOutput(text, className);
         setStatus('Benchmark complete', 'success');
     }

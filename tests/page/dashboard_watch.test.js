@@ -153,6 +153,33 @@ test('switching watch mode off stops watching; a pending encode still finishes',
     assert.ok((await logTexts(page)).includes('\n  Functions: 1'));
 });
 
+test('only the newest encode shows its answer, whatever order the answers come in', async (t) => {
+    // A half-typed line is encoded, then the corrected one; the first answer comes last.
+    const watch = async (page) => { await page.clock.runFor(500); };
+    const cases = [
+        { name: 'Watch', setUp: (page) => page.check('#watch-toggle'), first: watch, second: watch },
+        { name: 'Encode', first: (page) => page.click('#encode-btn'), second: (page) => page.click('#encode-btn') },
+        { name: 'Bench', first: (page) => page.click('#encode-btn'), second: (page) => page.click('#bench-btn') },
+    ];
+    for (const { name, setUp, first, second } of cases) {
+        const page = await openPage(t, { clock: true, host: { transpile_code: { hold: true } } });
+        if (setUp) await setUp(page);
+        await setEditor(page, 'int f(void) {');
+        await first(page);
+        await setEditor(page, 'int f(void) {}');
+        await second(page);
+        await settle(page, 'transpile_code', { answer: '{"functions": 1}' }, { newest: true });
+        await page.waitForFunction(() => document.getElementById('status-text').className === 'success');
+        await settle(page, 'transpile_code', { reject: 'jex_gui_input.c:1:14: error: expected }' });
+        await page.clock.runFor(1000);
+        const texts = await logTexts(page);
+        assert.ok(!texts.some((line) => line.startsWith('Error: ')), name + ': ' + texts.join(' / '));
+        assert.ok(texts.includes('\n\u2705 Transpilation complete!') || texts.includes('\n  \u26A1 JEX is 18.2% faster than clang -O2'),
+            name + ': the newer result stays: ' + texts.join(' / '));
+        assert.equal((await status(page)).className, 'success', name);
+    }
+});
+
 test('Clear while watching leaves only the empty-editor warning', async (t) => {
     const page = await openPage(t, { clock: true });
     await page.check('#watch-toggle');

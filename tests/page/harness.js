@@ -46,9 +46,10 @@ function installStandInBridge(plans) {
         plans,
         calls,
         pendingCount: (command) => pending.filter((p) => p.command === command).length,
-        // Settles the oldest held call of `command`.
-        settle(command, outcome) {
-            const index = pending.findIndex((p) => p.command === command);
+        // Settles the oldest held call of `command`, or its newest with `newest`.
+        settle(command, outcome, newest = false) {
+            const index = newest ? pending.findLastIndex((p) => p.command === command)
+                : pending.findIndex((p) => p.command === command);
             if (index < 0) throw new Error('no held call of ' + command);
             const [call] = pending.splice(index, 1);
             if ('reject' in outcome) call.reject(outcome.reject);
@@ -145,8 +146,8 @@ function bridgeCalls(page) {
     return page.evaluate(() => window.__bridge.calls);
 }
 
-function settle(page, command, outcome) {
-    return page.evaluate(([c, o]) => window.__bridge.settle(c, o), [command, outcome]);
+function settle(page, command, outcome, { newest = false } = {}) {
+    return page.evaluate(([c, o, n]) => window.__bridge.settle(c, o, n), [command, outcome, newest]);
 }
 
 function setPlan(page, command, plan) {
