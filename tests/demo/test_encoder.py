@@ -10,17 +10,10 @@ import unittest
 from demo_workspace import CHILD_TIMEOUT_SECONDS, ENCODER, WORKSPACE, run, run_encoder
 from jex_standin.listing import LISTING_SUFFIX
 
-EXAMPLE_PROGRAM = """#include <stdio.h>
-
-int fibonacci(int n) {
-    if (n <= 1) return n;
-    return fibonacci(n-1) + fibonacci(n-2);
-}
-
-int main() {
-    printf("fib(35) = %d\\n", fibonacci(35));
-    return 0;
-}"""
+# The page's start text, as the studio sends it.
+with open(os.path.join(os.path.dirname(__file__), "..", "fixtures", "example_program.c"),
+          encoding="utf-8") as _example:
+    EXAMPLE_PROGRAM = _example.read()
 
 KEYS = ("functions", "loops", "lines_in", "lines_out", "jex_size", "binary_size", "compile_time")
 

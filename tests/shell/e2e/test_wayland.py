@@ -12,8 +12,9 @@ import shutil
 import signal
 import subprocess
 import tempfile
-import time
 import unittest
+
+from harness import wait_for
 
 STUDIO = os.environ.get("JEX_STUDIO", "")
 BENCH_EXECUTABLE = "/tmp/gpu_bench"
@@ -46,15 +47,6 @@ int g_application_run(void* app, int argc, char** argv) {
     return 1;
 }
 """
-
-
-def wait_for(predicate, timeout, interval=0.1):
-    deadline = time.monotonic() + timeout
-    value = predicate()
-    while not value and time.monotonic() < deadline:
-        time.sleep(interval)
-        value = predicate()
-    return value
 
 
 def read(path):

@@ -14,17 +14,10 @@ from harness import Studio, StudioTestCase, wait_for
 
 DEMO = os.path.join(os.path.dirname(__file__), "..", "..", "..", "demo")
 
-EXAMPLE = """#include <stdio.h>
-
-int fibonacci(int n) {
-    if (n <= 1) return n;
-    return fibonacci(n-1) + fibonacci(n-2);
-}
-
-int main() {
-    printf("fib(35) = %d\\n", fibonacci(35));
-    return 0;
-}"""
+# The page's start text.
+with open(os.path.join(os.path.dirname(__file__), "..", "..", "fixtures", "example_program.c"),
+          encoding="utf-8") as _example:
+    EXAMPLE = _example.read()
 
 
 def closed_port():
