@@ -1,16 +1,22 @@
 """Page calls through hostBridge: permission check, dispatch, answers and their order."""
 
 import os
+import time
 import unittest
 
-from harness import Studio, StudioTestCase, VERSION, fake_program
+from harness import Studio, StudioTestCase, VERSION, fake_program, wait_for
 
 # Stands in for the Python interpreter: the orchestrator call prints a text that a careless
 # bridge would cut or mangle (a NUL, non-ASCII, line feeds); the encoder call echoes its
-# arguments and the scratch file, or its environment when the source is "print-env". A file
-# "delay" in the working directory slows it down.
+# arguments and the scratch file, or its environment when the source is "print-env"; a source
+# starting "slow-f" fails after 1.5 s, one starting "quick-" succeeds at once. A file "delay" in
+# the working directory slows it down.
 FAKE_PYTHON = r"""
 [ -f delay ] && sleep "$(cat delay)"
+case "$2:$(head -c 6 "$3" 2>/dev/null)" in
+encode:slow-f) sleep 1.5; echo "jex_gui_input.c:1:9: error: expected ';'" >&2; exit 1 ;;
+encode:quick-) echo '{"functions": 1, "loops": 0, "lines_in": 1, "lines_out": 1, "jex_size": 9, "binary_size": 9, "compile_time": 0.1}'; exit 0 ;;
+esac
 [ "$2" = encode ] && [ "$(cat "$3")" = print-env ] && { env; exit 0; }
 if [ "$2" = status ]; then printf 'nodes: 3\nnul:\000:end \342\234\223\n'; exit 0; fi
 printf '%s|' "$@"; cat "$3"
@@ -25,6 +31,30 @@ class BridgeTest(StudioTestCase):
         fake_program(cls.bin, "python3", FAKE_PYTHON)
         studio.path_prepend = cls.bin
         return studio
+
+    def test_watch_shows_only_the_newest_encode(self):
+        # A half-typed line is sent, then the corrected text while the first is still out: the
+        # first encode's failure answers last and must not land in the log or the editor.
+        set_source = ("const editor = document.getElementById('code-input');"
+                      "editor.value = arguments[0];"
+                      "editor.dispatchEvent(new Event('input'));")
+        self.studio.click("#watch-toggle")
+        try:
+            self.studio.execute(set_source, "slow-failing(")
+            self.assertTrue(wait_for(lambda: "\u26a1 Encoding..." in self.log_texts(), 5))
+            self.studio.execute(set_source, "quick-fixed();")
+            self.assertTrue(wait_for(lambda: "\n\u2705 Transpilation complete!" in self.log_texts(),
+                                     10), self.log_texts())
+            time.sleep(2)  # the slow encode has long answered by now
+            self.assertFalse([text for text in self.log_texts() if text.startswith("Error: ")],
+                             self.log_texts())
+            self.assertEqual(self.studio.execute(
+                "return document.getElementById('status-text').className"), "success")
+        finally:
+            self.studio.click("#watch-toggle")
+
+    def log_texts(self):
+        return [text for text, _ in self.studio.log_lines()]
 
     def test_answers(self):
         # (command and arguments, how the promise settles, its value)
