@@ -44,6 +44,8 @@ std::variant<ApplicationContext, std::string> build_application_context(const Ba
         context.bridge_scripts.emplace_back(page_bridge_script());
     for (const PageScript& script : shell_page_scripts())
         context.shell_scripts.emplace_back(script.source);
+    for (const PageScript& style : shell_page_styles())
+        context.shell_styles.emplace_back(style.source);
     return context;
 }
 

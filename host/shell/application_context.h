@@ -45,6 +45,8 @@ struct ApplicationContext {
     std::vector<std::string> bridge_scripts;  // run in the page before its own scripts
     // Run in the shell's private world after the page's own script; see page_scripts.h.
     std::vector<std::string> shell_scripts;
+    // Style sheets for the page's top frame (page_styles/).
+    std::vector<std::string> shell_styles;
 };
 
 class Backend;

@@ -80,13 +80,22 @@ class Backend {
     // has ended) is destroyed on the main thread or not at all.
     virtual void post_to_main(std::function<void()> task) = 0;
 
+    // Runs `task` on the main thread once `delay` has passed, unless cancelled first; never
+    // before returning. The id is never 0.
+    using TimerId = std::uint64_t;
+    virtual TimerId start_timer(std::chrono::milliseconds delay, std::function<void()> task) = 0;
+    virtual void cancel_timer(TimerId id) = 0;
+
     // The page. Scripts run in the shell's private world, which shares the page's DOM.
     virtual void run_in_page(const std::string& code) = 0;
-    // Runs `code` and answers its result when that is a string; nothing when the page is gone,
-    // gives something else, or has not answered within `limit`. Answers exactly once, and never
-    // before returning.
-    virtual void ask_page(const std::string& code, std::chrono::milliseconds limit,
-                          Reply<std::optional<std::string>> done) = 0;
+    // Calls a function whose body is `body` in the private world, its one parameter `message`
+    // bound to the string `message` as data (never read as script). `done` gets the function's
+    // result, awaited when it is a promise, when that is a string; nothing when it is something
+    // else, the function threw or the page is gone. The backend keeps no time: a page that never
+    // finishes may never answer (PageQuestions, page_questions.h, keeps the time and the
+    // answer-once rule).
+    virtual void call_in_page(const std::string& body, const std::string& message,
+                              Reply<std::optional<std::string>> done) = 0;
     // Undo, Redo, Cut, Copy, Paste or Select All, as the web engine does it where the focus is.
     virtual void execute_editing_command(MenuAction action) = 0;
     virtual void reload_page() = 0;
@@ -102,10 +111,11 @@ class Backend {
     virtual void show_shortcuts(const std::vector<ShortcutGroup>& groups) = 0;
 
     // Native dialogs, modal over the window; each returns at once and answers through `done`.
-    // File choosers answer nothing on Cancel; Save starts at `current_path` (empty for a new
-    // program).
-    virtual void choose_file_to_open(Reply<std::optional<std::string>> done) = 0;
-    virtual void choose_save_path(const std::string& current_path,
+    // File choosers answer nothing on Cancel. Both start in `folder`; Save proposes the file
+    // `name` there.
+    virtual void choose_file_to_open(const std::string& folder,
+                                     Reply<std::optional<std::string>> done) = 0;
+    virtual void choose_save_path(const std::string& folder, const std::string& name,
                                   Reply<std::optional<std::string>> done) = 0;
     virtual void show_error(const std::string& message, const std::string& detail) = 0;
     // A question with Cancel and `accept`; true for `accept`.

@@ -1,192 +1,118 @@
 #include "shell/document_session.h"
 
-#include <nlohmann/json.hpp>
+#include <utility>
+
+#include "shell/document_texts.h"
 
 namespace jex_studio::shell {
 
-namespace {
+DocumentSession::DocumentSession(Backend& backend, PageQuestions& questions,
+                                 std::string product_title, std::optional<RecoveryStore> store,
+                                 std::string working_folder)
+    : backend_(backend),
+      page_(questions),
+      product_title_(std::move(product_title)),
+      working_folder_(std::move(working_folder)),
+      recovery_(std::move(store)),
+      watch_(backend, [this](DiskChange change) { disk_changed(change); }) {}
 
-constexpr std::string_view kTitleSeparator = " \u2014 ";
-constexpr std::string_view kModifiedMark = "\u2022 ";
-constexpr std::string_view kRestoredLine =
-    "\u267B\uFE0F Restored unsaved text from the last session";
-constexpr std::string_view kRestartedLine =
-    "\u267B\uFE0F The page stopped unexpectedly and was restarted";
-constexpr std::string_view kWarningMark = "\u26A0 ";
-
-// A page that dies this often within the window is not helped by another reload.
-constexpr std::size_t kCrashLimit = 3;
-constexpr auto kCrashWindow = std::chrono::seconds(60);
-
-// Putting a file of many megabytes into the text area takes the page longer than handing over
-// its text does.
-constexpr std::chrono::milliseconds kOpenAnswerLimit{10000};
-
-std::string js_string(std::string_view text) {
-    return nlohmann::json(std::string(text))
-        .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-std::string quoted_name(std::string_view path) {
-    return "\u201C" + display_name(path) + "\u201D";
-}
-
-}  // namespace
-
-std::optional<EditorReport> read_editor_report(std::string_view message) {
-    const auto end_of_kind = message.find('\n');
-    if (end_of_kind == std::string_view::npos)
-        return std::nullopt;
-    const std::string_view kind = message.substr(0, end_of_kind);
-    if (kind != "started" && kind != "text")
-        return std::nullopt;
-    return EditorReport{kind == "started", std::string(message.substr(end_of_kind + 1))};
-}
-
-std::string document_window_title(std::string_view product_title, std::string_view path,
-                                  bool modified) {
-    std::string title = modified ? std::string(kModifiedMark) : std::string();
-    if (!path.empty())
-        title += display_name(path) + std::string(kTitleSeparator);
-    return title + std::string(product_title);
-}
-
-std::string close_question(std::string_view path) {
-    if (path.empty())
-        return "Save changes to the new program before closing?";
-    return "Save changes to " + quoted_name(path) + " before closing?";
-}
-
-std::string open_question(std::string_view path, std::string_view other) {
-    const std::string what = path.empty() ? "the new program" : quoted_name(path);
-    return "Save changes to " + what + " before opening " + quoted_name(other) + "?";
-}
-
-std::string restore_editor_script(std::string_view text, std::string_view log_line) {
-    return "jexDocument.restore(" + js_string(text) + ", " + js_string(log_line) + ");";
-}
-
-std::string log_line_script(std::string_view line, std::string_view kind) {
-    return "jexDocument.log(" + js_string(line) + ", " + js_string(kind) + ");";
-}
-
-std::string open_in_editor_script(std::string_view text, std::string_view name,
-                                  std::size_t byte_size) {
-    return "jexDocument.open(" + js_string(text) + ", " + js_string(name) + ", " +
-           std::to_string(byte_size) + ");";
-}
-
-std::string editor_text_script() {
-    return "jexDocument.text();";
-}
-
-DocumentSession::DocumentSession(Backend& backend, std::string product_title,
-                                 std::optional<RecoveryStore> store)
-    : backend_(backend), product_title_(std::move(product_title)) {
-    if (store)
-        copies_ = std::make_unique<RecoveryWriter>(std::move(*store));
-}
-
-bool DocumentSession::modified() const {
-    return started_ && (!saved_text_ || *saved_text_ != editor_text_);
-}
-
-std::string DocumentSession::recovery_location() const {
-    return copies_ ? copies_->store().copy_path() : std::string();
-}
-
-void DocumentSession::flush_recovery_copy() {
-    if (copies_)
-        copies_->flush();
-}
+// ---------------------------------------------------------------------------------------------
+// What the page reports
 
 void DocumentSession::page_message(std::string_view message) {
-    auto report = read_editor_report(message);
+    auto report = read_page_report(message);
     if (!report)
         return;
-    if (!report->started) {
-        editor_text_ = std::move(report->text);
-        changed();
-        return;
+    switch (report->kind) {
+        case PageReport::Kind::Text:
+            take_report(*report);
+            return;
+        case PageReport::Kind::Bar:
+            bar_choice(report->choice);
+            return;
+        case PageReport::Kind::Started:
+            if (!document_.started()) {
+                first_start(std::move(report->text));
+                return;
+            }
+            // The page was loaded again after its process died: it shows the starting text, the
+            // host still knows what the editor held.
+            page_.restore_text(document_.text(), std::string(kRestartedLine));
+            show_bar(bar_);
+            changed();
+            return;
     }
-    if (started_) {
-        // The page was loaded again after its process died: it shows the starting text, the
-        // host still knows what the editor held.
-        backend_.run_in_page(restore_editor_script(editor_text_, kRestartedLine));
-        changed();
-        return;
-    }
-    started_ = true;
-    editor_text_ = report->text;
-    saved_text_ = std::move(report->text);
-    if (!copies_) {
-        changed();
-        return;
-    }
-    for (const auto& aside : copies_->store().set_aside())
-        backend_.run_in_page(log_line_script(std::string(kWarningMark) +
-                                                 "A recovery copy could not be read (" +
-                                                 aside.reason + "); it is kept as " + aside.path,
-                                             "warn"));
-    const auto& leftover = copies_->store().leftover();
-    // A copy of the untouched starting text, with no file, holds nothing worth a word.
-    if (leftover && (!leftover->path.empty() || leftover->text != editor_text_)) {
-        if (!leftover->path.empty())
-            remember_file(leftover->path);
-        editor_text_ = leftover->text;
-        backend_.run_in_page(restore_editor_script(editor_text_, kRestoredLine));
+}
+
+void DocumentSession::first_start(std::string text) {
+    document_.start(std::move(text));
+    for (const auto& line : recovery_.damaged_lines())
+        page_.log(line, "warn");
+    if (auto copy = recovery_.to_restore(document_.text())) {
+        if (!copy->path.empty())
+            set_file(basis_of_path(copy->path));
+        document_.set_text(copy->text);
+        page_.restore_text(copy->text, std::string(kRestoredLine));
     }
     changed();
 }
 
-void DocumentSession::remember_file(const std::string& path) {
-    path_ = path;
-    std::string bytes;
-    FileStamp stamp;
-    if (read_document_file(path, bytes, &stamp)) {
-        saved_text_.reset();  // gone or unreadable: whatever the editor holds is unsaved
-        stamp_.reset();
-        lossy_ = false;
-        return;
+void DocumentSession::take_report(const PageReport& report) {
+    if (report.repaired != repaired_logged_) {
+        repaired_logged_ = report.repaired;
+        if (report.repaired > 0)
+            page_.log(repaired_surrogates_line(report.repaired), "warn");
     }
-    saved_text_ = editor_text_of(bytes);
-    format_ = detect_text_format(bytes);
-    stamp_ = stamp;
-    lossy_ = !is_valid_utf8(bytes);
+    if (report.text == document_.text())
+        return;
+    document_.set_text(report.text);
+    changed();
 }
 
-void DocumentSession::changed() {
-    backend_.set_window_title(document_window_title(product_title_, path_, modified()));
-    if (copies_ && started_)
-        copies_->save(RecoveryCopy{editor_text_, path_});
+void DocumentSession::read_editor(std::function<void(std::optional<std::string>)> then) {
+    page_.read_text(
+        [self = weak_from_this(), then](std::optional<PageReport> report, PageSilence silence) {
+            auto session = self.lock();
+            if (!session)
+                return;
+            if (!report) {
+                then(silence_reason(silence, kPageAnswerLimit));
+                return;
+            }
+            session->take_report(*report);
+            then(std::nullopt);
+        });
 }
 
-void DocumentSession::exclusively(std::function<void(std::function<void()>)> step) {
+// ---------------------------------------------------------------------------------------------
+// One step at a time
+
+void DocumentSession::exclusively(Step step) {
     if (busy_)
         return;
     busy_ = true;
     step([self = weak_from_this()] {
         if (auto session = self.lock())
-            session->busy_ = false;
+            session->step_done();
     });
 }
 
-void DocumentSession::read_editor(std::function<void(bool)> then) {
-    backend_.ask_page(editor_text_script(), kPageAnswerLimit,
-                      [self = weak_from_this(), then](std::optional<std::string> text) {
-                          auto session = self.lock();
-                          if (!session)
-                              return;
-                          if (text && *text != session->editor_text_) {
-                              session->editor_text_ = std::move(*text);
-                              session->changed();
-                          }
-                          then(text.has_value());
-                      });
+// What waited for the step: a close first (it ends everything), else a change on disk.
+void DocumentSession::step_done() {
+    busy_ = false;
+    if (std::exchange(close_waiting_, false)) {
+        request_close();
+        return;
+    }
+    if (auto change = std::exchange(disk_waiting_, std::nullopt))
+        disk_changed(*change);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Save
+
 void DocumentSession::save() {
-    exclusively([this](auto done) { save_flow(path_.empty(), [done](bool) { done(); }); });
+    exclusively([this](auto done) { save_flow(path().empty(), [done](bool) { done(); }); });
 }
 
 void DocumentSession::save_as() {
@@ -195,24 +121,38 @@ void DocumentSession::save_as() {
 
 void DocumentSession::save_flow(bool choose_path, Then then) {
     // What the editor holds now, not the last report, which may be up to a second old; asked
-    // after the dialog, which the user may have taken a while to answer.
+    // after the dialog, which the user may have taken a while to answer. Without the page's
+    // answer nothing is written: the last report may lack what was typed since.
     auto write = [self = weak_from_this(), then](const std::string& path) {
-        if (auto session = self.lock())
-            session->read_editor([self, path, then](bool) {
-                if (auto again = self.lock())
-                    again->write_to(path, then);
-            });
+        auto session = self.lock();
+        if (!session)
+            return;
+        session->read_editor([self, path, then](std::optional<std::string> unread) {
+            auto again = self.lock();
+            if (!again)
+                return;
+            if (unread) {
+                again->page_.log(std::string(kWarningMark) + unread_save_title(path) + ": " +
+                                     unread_save_detail(*unread),
+                                 "error");
+                again->backend_.show_error(unread_save_title(path), unread_save_detail(*unread));
+                then(false);
+                return;
+            }
+            again->write_to(path, then);
+        });
     };
     if (!choose_path) {
-        write(path_);
+        write(path());
         return;
     }
-    backend_.choose_save_path(path_, [write, then](std::optional<std::string> chosen) {
-        if (chosen)
-            write(*chosen);
-        else
-            then(false);
-    });
+    backend_.choose_save_path(dialog_folder(path(), working_folder_), proposed_file_name(path()),
+                              [write, then](std::optional<std::string> chosen) {
+                                  if (chosen)
+                                      write(*chosen);
+                                  else
+                                      then(false);
+                              });
 }
 
 void DocumentSession::write_to(const std::string& path, Then then) {
@@ -221,8 +161,9 @@ void DocumentSession::write_to(const std::string& path, Then then) {
         auto session = self.lock();
         if (!session)
             return;
+        const auto& file = session->document_.file();
         const auto now = file_stamp(path);
-        if (path != session->path_ || !session->stamp_ || !now || *now == *session->stamp_) {
+        if (path != file.path || !file.stamp || !now || *now == *file.stamp) {
             session->write_now(path, then);
             return;
         }
@@ -236,7 +177,7 @@ void DocumentSession::write_to(const std::string& path, Then then) {
                     then(false);
             });
     };
-    if (!lossy_ || path != path_) {
+    if (!document_.file().lossy || path != document_.path()) {
         check_stamp();
         return;
     }
@@ -252,49 +193,51 @@ void DocumentSession::write_to(const std::string& path, Then then) {
 }
 
 void DocumentSession::write_now(const std::string& path, Then then) {
-    if (auto error = write_file_atomically(path, file_bytes_of(editor_text_, format_))) {
+    const auto& text = document_.text();
+    const TextFormat format = document_.file().format;
+    if (auto error = write_file_atomically(path, file_bytes_of(text, format))) {
         backend_.show_error("Could not save " + quoted_name(path), *error);
         then(false);
         return;
     }
-    path_ = path;
-    saved_text_ = editor_text_;
-    stamp_ = file_stamp(path);
-    lossy_ = false;
+    set_file(FileBasis{path, file_stamp(path), format, false, text});
+    show_bar(DiskBar::Hidden);
     changed();
     then(true);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Close
+
 void DocumentSession::request_close() {
+    if (busy_) {
+        close_waiting_ = true;
+        return;
+    }
     exclusively([this](auto done) { close_flow(done); });
 }
 
 void DocumentSession::close_flow(std::function<void()> done) {
-    // The window says where the text is kept and that it comes back at the next start.
-    if (page_failed_) {
+    // The window says where the text is kept and that it comes back at the next start. A page
+    // that never reported had nothing typed, and a copy left by an ended run has not been put
+    // back yet: it stays for the next start.
+    if (page_given_up_ || !document_.started()) {
         finish_close(true);
         done();
         return;
     }
-    read_editor([self = weak_from_this(), done](bool fresh) {
+    read_editor([self = weak_from_this(), done](std::optional<std::string> unread) {
         auto session = self.lock();
         if (!session)
             return;
-        // The page never reported: nothing was typed, and a copy left by an ended run has not
-        // been put back yet, so it stays for the next start.
-        if (!session->started_) {
-            session->finish_close(true);
-            done();
-            return;
-        }
         // A page that did not answer may hold more than it last reported: never "unchanged".
-        if (fresh && !session->modified()) {
+        if (!unread && !session->modified()) {
             session->finish_close(false);
             done();
             return;
         }
         session->backend_.ask_to_save(
-            close_question(session->path_), "Closing without saving throws the changes away.",
+            close_question(session->path()), "Closing without saving throws the changes away.",
             "Close Without Saving", [self, done](SaveChoice choice) {
                 auto again = self.lock();
                 if (!again || choice == SaveChoice::Cancel) {
@@ -306,7 +249,7 @@ void DocumentSession::close_flow(std::function<void()> done) {
                     done();
                     return;
                 }
-                again->save_flow(again->path_.empty(), [self, done](bool saved) {
+                again->save_flow(again->path().empty(), [self, done](bool saved) {
                     if (auto last = self.lock(); last && saved)
                         last->finish_close(false);
                     done();
@@ -316,10 +259,13 @@ void DocumentSession::close_flow(std::function<void()> done) {
 }
 
 void DocumentSession::finish_close(bool keep_copy) {
-    if (copies_ && !keep_copy)
-        copies_->discard();
+    if (!keep_copy)
+        recovery_.discard();
     backend_.quit();
 }
+
+// ---------------------------------------------------------------------------------------------
+// Open
 
 void DocumentSession::open(std::optional<std::string> path) {
     exclusively([this, path](auto done) { open_flow(path, done); });
@@ -331,6 +277,7 @@ void DocumentSession::open_flow(std::optional<std::string> path, std::function<v
         return;
     }
     backend_.choose_file_to_open(
+        dialog_folder(this->path(), working_folder_),
         [self = weak_from_this(), done](std::optional<std::string> chosen) {
             auto session = self.lock();
             if (session && chosen)
@@ -345,95 +292,164 @@ void DocumentSession::open_read(const std::string& path, std::function<void()> d
     auto bytes = std::make_shared<std::string>();
     FileStamp stamp;
     if (auto error = read_document_file(path, *bytes, &stamp)) {
-        backend_.run_in_page(log_line_script(
-            std::string(kWarningMark) + "Could not open " + quoted_name(path) + ": " + *error,
-            "error"));
+        page_.log(std::string(kWarningMark) + "Could not open " + quoted_name(path) + ": " + *error,
+                  "error");
         done();
         return;
     }
-    read_editor([self = weak_from_this(), path, bytes, stamp, done](bool fresh) {
+    auto put = [self = weak_from_this(), path, bytes, stamp, done] {
+        const std::string line = loaded_line(path, bytes->size());
+        if (auto session = self.lock())
+            session->put_file(path, std::move(*bytes), stamp, line, done);
+    };
+    read_editor([self = weak_from_this(), path, put, done](std::optional<std::string> unread) {
         auto session = self.lock();
         if (!session)
             return;
-        if ((fresh || !session->started_) && !session->modified()) {
-            session->hand_to_page(path, std::move(*bytes), stamp, done);
+        if ((!unread || !session->document_.started()) && !session->modified()) {
+            put();
             return;
         }
         session->backend_.ask_to_save(
-            open_question(session->path_, path),
+            open_question(session->path(), path),
             "Opening " + quoted_name(path) + " without saving throws the changes away.",
-            "Don't Save", [self, path, bytes, stamp, done](SaveChoice choice) {
+            "Don't Save", [self, put, done](SaveChoice choice) {
                 auto again = self.lock();
                 if (!again || choice == SaveChoice::Cancel) {
                     done();
                     return;
                 }
                 if (choice == SaveChoice::Discard) {
-                    again->hand_to_page(path, std::move(*bytes), stamp, done);
+                    put();
                     return;
                 }
-                again->save_flow(again->path_.empty(),
-                                 [self, path, bytes, stamp, done](bool saved) {
-                                     auto last = self.lock();
-                                     if (last && saved)
-                                         last->hand_to_page(path, std::move(*bytes), stamp, done);
-                                     else
-                                         done();
-                                 });
+                again->save_flow(again->path().empty(), [put, done](bool saved) {
+                    if (saved)
+                        put();
+                    else
+                        done();
+                });
             });
     });
 }
 
-void DocumentSession::hand_to_page(const std::string& path, std::string bytes, FileStamp stamp,
-                                   std::function<void()> done) {
-    const std::string script =
-        open_in_editor_script(editor_text_of(bytes), display_name(path), bytes.size());
-    auto file = std::make_shared<std::string>(std::move(bytes));
-    backend_.ask_page(
-        script, kOpenAnswerLimit,
-        [self = weak_from_this(), path, file, stamp, done](std::optional<std::string> held) {
+void DocumentSession::put_file(const std::string& path, std::string bytes, FileStamp stamp,
+                               const std::string& line, std::function<void()> done) {
+    auto basis = std::make_shared<FileBasis>(basis_of_read(path, bytes, stamp));
+    const std::uint64_t token = ++puts_;
+    page_.put_text(
+        *basis->saved_text, true, line, kOpenAnswerLimit, token,
+        [self = weak_from_this(), basis, token, done](std::optional<PageReport> held,
+                                                      PageSilence silence) {
             auto session = self.lock();
             if (!session)
                 return;
             if (!held) {
-                // The page did not say it took the text, and may yet show it: whatever the
-                // editor holds then belongs to no file, so a Save never writes it over one.
-                session->path_.clear();
-                session->saved_text_.reset();
-                session->stamp_.reset();
-                session->format_ = {};
-                session->lossy_ = false;
-                session->changed();
+                // The page did not say it took the text: the document stays as it was, and the
+                // page puts the old text back should it finish later.
+                session->page_.abandon(token);
+                session->page_.log(
+                    not_opened_line(basis->path, silence_reason(silence, kOpenAnswerLimit)),
+                    "error");
                 done();
                 return;
             }
             // The document is the file from here on: the page holds its text.
-            session->path_ = path;
-            session->editor_text_ = *held;
-            session->saved_text_ = std::move(*held);
-            session->format_ = detect_text_format(*file);
-            session->stamp_ = stamp;
-            session->lossy_ = !is_valid_utf8(*file);
-            if (session->lossy_)
-                session->backend_.run_in_page(log_line_script(
-                    std::string(kWarningMark) + display_name(path) +
+            const std::string name = display_name(basis->path);
+            basis->saved_text = held->text;
+            const bool lossy = basis->lossy, mixed = basis->format.mixed;
+            session->set_file(std::move(*basis));
+            session->take_report(*held);
+            if (lossy)
+                session->page_.log(
+                    std::string(kWarningMark) + name +
                     " is not valid UTF-8: the bytes that are not show as \uFFFD, and saving over "
-                    "the file asks first"));
-            if (session->format_.mixed)
-                session->backend_.run_in_page(log_line_script(
-                    std::string(kWarningMark) + display_name(path) +
-                    " mixes line endings: saving writes its most common one throughout"));
+                    "the file asks first");
+            if (mixed)
+                session->page_.log(std::string(kWarningMark) + name +
+                                   " mixes line endings: saving writes its most common one "
+                                   "throughout");
+            session->show_bar(DiskBar::Hidden);
             session->changed();
             done();
         });
 }
 
-bool DocumentSession::page_crashed(Clock::time_point now) {
-    while (!crashes_.empty() && now - crashes_.front() > kCrashWindow)
-        crashes_.pop_front();
-    crashes_.push_back(now);
-    page_failed_ = crashes_.size() >= kCrashLimit;
-    return !page_failed_;
+// ---------------------------------------------------------------------------------------------
+// Changed on disk
+
+void DocumentSession::disk_changed(DiskChange change) {
+    if (busy_) {
+        disk_waiting_ = change;
+        return;
+    }
+    if (change == DiskChange::Deleted) {
+        // The editor's text is now nowhere else: closing asks.
+        const auto& file = document_.file();
+        set_file(FileBasis{file.path, std::nullopt, file.format, file.lossy, std::nullopt});
+        show_bar(DiskBar::Deleted);
+        changed();
+        return;
+    }
+    if (!modified()) {
+        exclusively([this](auto done) { reload(true, done); });
+        return;
+    }
+    show_bar(DiskBar::Changed);
+}
+
+void DocumentSession::bar_choice(const std::string& choice) {
+    if (choice == "reload") {
+        exclusively([this](auto done) { reload(false, done); });
+    } else if (choice == "save") {
+        save();
+    } else if (choice == "keep" || choice == "close") {
+        // Kept: the document still knows the file as it was, so Save asks before writing over
+        // the other program's change.
+        show_bar(DiskBar::Hidden);
+    }
+}
+
+void DocumentSession::reload(bool automatically, std::function<void()> done) {
+    const std::string path = document_.path();
+    std::string bytes;
+    FileStamp stamp;
+    if (auto error = read_document_file(path, bytes, &stamp)) {
+        page_.log(
+            std::string(kWarningMark) + "Could not reload " + quoted_name(path) + ": " + *error,
+            "error");
+        done();
+        return;
+    }
+    put_file(path, std::move(bytes), stamp, reloaded_line(path, automatically), done);
+}
+
+void DocumentSession::show_bar(DiskBar bar) {
+    bar_ = bar;
+    switch (bar) {
+        case DiskBar::Hidden:
+            page_.show_bar(bar, {});
+            return;
+        case DiskBar::Changed:
+            page_.show_bar(bar, changed_on_disk_text(path()));
+            return;
+        case DiskBar::Deleted:
+            page_.show_bar(bar, deleted_on_disk_text(path()));
+            return;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void DocumentSession::set_file(FileBasis basis) {
+    watch_.watch(basis.path, basis.stamp);
+    document_.set_file(std::move(basis));
+}
+
+void DocumentSession::changed() {
+    backend_.set_window_title(document_window_title(product_title_, path(), modified()));
+    if (document_.started())
+        recovery_.keep(document_.text(), path());
 }
 
 }  // namespace jex_studio::shell

@@ -1,14 +1,12 @@
 #pragma once
 
-// The document behind the editor: which file it came from, whether the editor still matches it,
-// what the window's title says, when closing or opening another file must ask first, and the
-// recovery copy that keeps the work through a crash. Every decision lives here; the backend
-// only shows dialogs, sets the title and runs scripts in the page. Nothing here waits: each step
-// that needs an answer (a dialog, the page's text) goes on in a callback, so a backend with
-// sheets or with asynchronous dialogs runs the same flow.
+// The document's flows: what the page's reports mean, Save and Save As, the question before a
+// close or an Open over unsaved changes, and what a change on disk does (reload at once, or the
+// bar with its choices). It owns the rooms it runs: the document (document.h), the page talk
+// (document_page.h), the watcher (file_watch.h) and recovery (document_recovery.h); the backend
+// only shows dialogs and sets the title. Nothing here waits: each step that needs an answer (a
+// dialog, the page) goes on in a callback, so a backend with sheets runs the same flow.
 
-#include <chrono>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,52 +14,18 @@
 #include <string_view>
 
 #include "shell/backend.h"
-#include "shell/document_file.h"
-#include "shell/recovery_store.h"
-#include "shell/recovery_writer.h"
+#include "shell/document.h"
+#include "shell/document_page.h"
+#include "shell/document_recovery.h"
+#include "shell/file_watch.h"
 
 namespace jex_studio::shell {
 
-// The message handler that the shell's document script posts to, in the private world.
-inline constexpr std::string_view kDocumentHandlerName = "jexDocument";
-
-// How long the host waits for the page to hand over the editor's text (a page busy in a long
-// script answers late), and for the page to take a file's text on Open.
-inline constexpr std::chrono::milliseconds kPageAnswerLimit{3000};
-
-// The script's report: the editor's text, first when the page has started (`started`), then
-// whenever it changed and typing paused. The message is the kind, a line feed, then the text
-// itself: no encoding to undo for a text of many megabytes.
-struct EditorReport {
-    bool started = false;
-    std::string text;
-};
-std::optional<EditorReport> read_editor_report(std::string_view message);
-
-// "prog.c — JEX Studio — Quorvane" for a file, the product title alone without one; "• " in
-// front while closing would ask first.
-std::string document_window_title(std::string_view product_title, std::string_view path,
-                                  bool modified);
-std::string close_question(std::string_view path);
-std::string open_question(std::string_view path, std::string_view other);
-
-// Page scripts the host runs in its private world (see page_scripts/document_watch.js).
-std::string restore_editor_script(std::string_view text, std::string_view log_line);
-std::string log_line_script(std::string_view line, std::string_view kind = "info");
-// Puts a file's text into the editor as the start of its undo history, logs it as Load does,
-// and answers the text the editor then holds.
-std::string open_in_editor_script(std::string_view text, std::string_view name,
-                                  std::size_t byte_size);
-// Answers the editor's text.
-std::string editor_text_script();
-
 class DocumentSession : public std::enable_shared_from_this<DocumentSession> {
   public:
-    using Clock = std::chrono::steady_clock;
-
-    // `store` is absent when the state directory cannot be used; then nothing is recovered.
-    DocumentSession(Backend& backend, std::string product_title,
-                    std::optional<RecoveryStore> store);
+    // `working_folder`: where the file dialogs start while there is no document.
+    DocumentSession(Backend& backend, PageQuestions& questions, std::string product_title,
+                    std::optional<RecoveryStore> store, std::string working_folder);
 
     // A message from the document script.
     void page_message(std::string_view message);
@@ -72,61 +36,68 @@ class DocumentSession : public std::enable_shared_from_this<DocumentSession> {
     void save();
     void save_as();
     // Any way of closing the window asks this; the backend's quit() follows when it may close. A
-    // close without unsaved work removes the recovery copy.
+    // close without unsaved work removes the recovery copy. Asked during another step, it
+    // follows that step.
     void request_close();
+    // The page keeps dying and will not be loaded again: a close keeps the copy.
+    void page_given_up() { page_given_up_ = true; }
 
-    // The page's process ended unexpectedly: true to reload it, false when it keeps failing
-    // (three times within a minute) and the window should say so instead.
-    bool page_crashed(Clock::time_point now);
+    // Looks at the file on disk now, as the watcher's timer does.
+    void check_disk() { watch_.check(); }
 
-    bool modified() const;
-    const std::string& path() const { return path_; }
+    bool modified() const { return document_.modified(); }
+    const std::string& path() const { return document_.path(); }
+    const Document& document() const { return document_; }
+    DiskBar bar() const { return bar_; }
     // Where the recovery copy is, for the message when the page keeps failing.
-    std::string recovery_location() const;
-    // Waits until the recovery copy holds the latest text handed to it.
-    void flush_recovery_copy();
+    std::string recovery_location() const { return recovery_.location(); }
+    void flush_recovery_copy() { recovery_.flush(); }
     // A dialog or an answer of the page is awaited: other document steps wait for it to end.
     bool busy() const { return busy_; }
 
   private:
     using Then = std::function<void(bool)>;
+    using Step = std::function<void(std::function<void()> done)>;
 
     // Runs `step` unless another is under way; `step` calls the function it is given when done.
-    void exclusively(std::function<void(std::function<void()>)> step);
-    // Asks the page for the editor's text; `then(true)` when it answered, `then(false)` when the
-    // last report has to do.
-    void read_editor(std::function<void(bool)> then);
+    void exclusively(Step step);
+    void step_done();
+    void first_start(std::string text);
+    // Asks the page for the editor's text; `then(reason)`: nothing when it answered, else why not.
+    void read_editor(std::function<void(std::optional<std::string>)> then);
+    void take_report(const PageReport& report);
     void save_flow(bool choose_path, Then then);
     void write_to(const std::string& path, Then then);
     void write_now(const std::string& path, Then then);
     void close_flow(std::function<void()> done);
+    void finish_close(bool keep_copy);
     void open_flow(std::optional<std::string> path, std::function<void()> done);
     void open_read(const std::string& path, std::function<void()> done);
-    void hand_to_page(const std::string& path, std::string bytes, FileStamp stamp,
-                      std::function<void()> done);
-    void remember_file(const std::string& path);
+    // Puts a file's bytes into the editor as a fresh document; it becomes the document when the
+    // page holds them.
+    void put_file(const std::string& path, std::string bytes, FileStamp stamp,
+                  const std::string& line, std::function<void()> done);
+    void disk_changed(DiskChange change);
+    void bar_choice(const std::string& choice);
+    void reload(bool automatically, std::function<void()> done);
+    void show_bar(DiskBar bar);
+    void set_file(FileBasis basis);
     void changed();
-    void finish_close(bool keep_copy);
 
     Backend& backend_;
+    DocumentPage page_;
     std::string product_title_;
-    std::unique_ptr<RecoveryWriter> copies_;
-    bool started_ = false;
-    // The page keeps dying: the window says the text is kept, so a close keeps the copy.
-    bool page_failed_ = false;
+    std::string working_folder_;
+    Document document_;
+    DocumentRecovery recovery_;
+    FileWatch watch_;
+    DiskBar bar_ = DiskBar::Hidden;
+    bool page_given_up_ = false;
     bool busy_ = false;
-    std::string editor_text_;
-    std::string path_;
-    // The text the editor matched when the file was last opened or saved (with no file: the text
-    // it started with). Nothing when the file could not be read back.
-    std::optional<std::string> saved_text_;
-    // How the file writes its line breaks and whether it starts with a byte order mark: kept.
-    TextFormat format_;
-    // The file as it was opened or last saved, to notice another program's change.
-    std::optional<FileStamp> stamp_;
-    // The file was not valid UTF-8 when opened: saving over it asks first.
-    bool lossy_ = false;
-    std::deque<Clock::time_point> crashes_;
+    bool close_waiting_ = false;
+    std::optional<DiskChange> disk_waiting_;
+    std::size_t repaired_logged_ = 0;
+    std::uint64_t puts_ = 0;
 };
 
 }  // namespace jex_studio::shell

@@ -4,25 +4,19 @@ namespace jex_studio::shell {
 
 namespace {
 
-constexpr std::string_view kMayUndo = R"js((() => {
-  const field = document.activeElement;
-  const editing = !!field && (field.isContentEditable || typeof field.selectionStart === 'number');
-  return String(editing && (!window.jexDocument || window.jexDocument.mayUndo()));
-})())js";
-
-constexpr std::string_view kMayRedo = R"js((() => {
+// A function body (Backend::call_in_page).
+constexpr std::string_view kMayEdit = R"js(
   const field = document.activeElement;
   return String(!!field && (field.isContentEditable || typeof field.selectionStart === 'number'));
-})())js";
+)js";
 
 }  // namespace
 
 std::string_view may_edit_script(MenuAction action) {
     switch (action) {
         case MenuAction::Undo:
-            return kMayUndo;
         case MenuAction::Redo:
-            return kMayRedo;
+            return kMayEdit;
         default:
             return {};
     }

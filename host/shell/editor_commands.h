@@ -9,11 +9,11 @@ namespace jex_studio::shell {
 // The scripts behind the Edit menu's commands on the editor, run in the shell's private world
 // of the page; a backend only runs them.
 
-// Tells ("true" or "false") whether Undo or Redo may act now. WebKit keeps one undo stack for the
-// whole page: Undo while a button has the focus would change the editor out of sight and move
-// the focus into it, so both act only while a text field has the focus. Undo also stops where an
-// opened file's text begins: WebKit keeps the steps of the text it replaced and would apply them
-// to the new one. Empty for any other action.
+// The body of a function (Backend::call_in_page) that tells ("true" or "false") whether Undo or
+// Redo may act now. WebKit keeps one undo stack for the whole page: Undo while a button has the
+// focus would change the editor out of sight and move the focus into it, so both act only while
+// a text field has the focus. Where an opened file's history begins is the editor's own
+// business (a fresh history). Empty for any other action.
 std::string_view may_edit_script(MenuAction action);
 
 // Opens the find bar, steps through its matches, or asks for a line (find_bar.js). Empty for any

@@ -1,5 +1,9 @@
-# Writes the scripts named in INPUTS (a ;-list of files) into OUTPUT as the table behind
-# shell_page_scripts(), in the order given. The texts go in as raw string literals.
+# Writes the scripts (or style sheets) named in INPUTS (a ;-list of files) into OUTPUT as the
+# table behind FUNCTION (shell_page_scripts() by default), in the order given. The texts go in
+# as raw string literals.
+if(NOT FUNCTION)
+  set(FUNCTION shell_page_scripts)
+endif()
 set(entries "")
 foreach(input IN LISTS INPUTS)
   file(READ "${input}" text)
@@ -10,7 +14,7 @@ foreach(input IN LISTS INPUTS)
   get_filename_component(name "${input}" NAME)
   string(APPEND entries "    {\"${name}\", R\"jexscript(${text})jexscript\"},\n")
 endforeach()
-file(WRITE "${OUTPUT}.tmp" "// Generated at build time from host/shell/page_scripts/. Do not edit.
+file(WRITE "${OUTPUT}.tmp" "// Generated at build time from host/shell/page_scripts/ or page_styles/. Do not edit.
 #include \"shell/page_scripts.h\"
 
 namespace jex_studio::shell {
@@ -21,7 +25,7 @@ ${entries}    {\"\", \"\"},
 };
 }  // namespace
 
-std::span<const PageScript> shell_page_scripts() {
+std::span<const PageScript> ${FUNCTION}() {
     return {kScripts, std::size(kScripts) - 1};
 }
 

@@ -16,5 +16,9 @@ struct PageScript {
 
 // In the order they are injected.
 std::span<const PageScript> shell_page_scripts();
+// The shell's style sheets for the page, host/shell/page_styles/NAME.css, compiled in the same
+// way: added as user style sheets, so the page's content security policy does not apply to them
+// and no script carries style in strings.
+std::span<const PageScript> shell_page_styles();
 
 }  // namespace jex_studio::shell

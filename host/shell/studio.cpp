@@ -1,5 +1,6 @@
 #include "shell/studio.h"
 
+#include <filesystem>
 #include <iostream>
 
 #include "shell/editor_commands.h"
@@ -12,6 +13,16 @@ namespace {
 // An editing command waits this long for the page to say it may act.
 constexpr std::chrono::milliseconds kEditCheckLimit{1000};
 
+// A page that dies this often within the window is not helped by another reload.
+constexpr std::size_t kCrashLimit = 3;
+constexpr auto kCrashWindow = std::chrono::seconds(60);
+
+std::string working_folder() {
+    std::error_code error;
+    auto folder = std::filesystem::current_path(error);
+    return error ? std::string() : folder.string();
+}
+
 std::optional<RecoveryStore> open_recovery_store(const std::string& directory) {
     auto opened = RecoveryStore::open(directory);
     if (auto* ready = std::get_if<RecoveryStore>(&opened))
@@ -22,6 +33,13 @@ std::optional<RecoveryStore> open_recovery_store(const std::string& directory) {
 }
 
 }  // namespace
+
+bool PageCrashes::another(Clock::time_point now) {
+    while (!times_.empty() && now - times_.front() > kCrashWindow)
+        times_.pop_front();
+    times_.push_back(now);
+    return times_.size() < kCrashLimit;
+}
 
 std::string page_failure_text(const std::string& recovery_location) {
     std::string text =
@@ -37,8 +55,10 @@ Studio::Studio(Backend& backend, const ApplicationContext& context, CommandWorke
       context_(context),
       calls_(worker,
              [&backend](std::function<void()> task) { backend.post_to_main(std::move(task)); }),
-      document_(std::make_shared<DocumentSession>(
-          backend, context.window.title, open_recovery_store(backend.state_directory()))) {}
+      questions_(backend),
+      document_(std::make_shared<DocumentSession>(backend, questions_, context.window.title,
+                                                  open_recovery_store(backend.state_directory()),
+                                                  working_folder())) {}
 
 Studio::~Studio() = default;
 
@@ -54,14 +74,17 @@ void Studio::page_process_ended(bool crashed) {
     // Ended on purpose (the window is going away): nothing to bring back.
     if (!crashed)
         return;
-    if (document_->page_crashed(DocumentSession::Clock::now()))
+    if (crashes_.another(PageCrashes::Clock::now())) {
         backend_.reload_page();
-    else
-        backend_.show_page_failure(page_failure_text(document_->recovery_location()));
+        return;
+    }
+    document_->page_given_up();
+    backend_.show_page_failure(page_failure_text(document_->recovery_location()));
 }
 
 void Studio::view_closed() {
     calls_.view_closed();
+    questions_.view_closed();
 }
 
 void Studio::menu_action(MenuAction action) {
@@ -84,11 +107,11 @@ void Studio::menu_action(MenuAction action) {
             return;
         case MenuAction::Undo:
         case MenuAction::Redo:
-            backend_.ask_page(std::string(may_edit_script(action)), kEditCheckLimit,
-                              [&backend = backend_, action](std::optional<std::string> may) {
-                                  if (may.has_value() && *may == std::string_view("true"))
-                                      backend.execute_editing_command(action);
-                              });
+            questions_.ask(std::string(may_edit_script(action)), {}, kEditCheckLimit,
+                           [&backend = backend_, action](PageAnswer may) {
+                               if (may.text == std::string_view("true"))
+                                   backend.execute_editing_command(action);
+                           });
             return;
         case MenuAction::Cut:
         case MenuAction::Copy:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <deque>
 #include <memory>
 
 #include "shell/application_context.h"
@@ -7,8 +9,21 @@
 #include "shell/call_handler.h"
 #include "shell/command_worker.h"
 #include "shell/document_session.h"
+#include "shell/page_questions.h"
 
 namespace jex_studio::shell {
+
+// Counts the page's unexpected ends: a page that dies three times within a minute is not helped
+// by another reload.
+class PageCrashes {
+  public:
+    using Clock = std::chrono::steady_clock;
+    // One more; true while reloading is still worth it.
+    bool another(Clock::time_point now);
+
+  private:
+    std::deque<Clock::time_point> times_;
+};
 
 // What the window does, for any backend: page calls go to the command worker, the document
 // script's reports and the file requests go to the document, the menu's actions become what
@@ -32,11 +47,14 @@ class Studio final : public ShellEvents {
     void terminate_requested() override;
 
     const DocumentSession& document() const { return *document_; }
+    DocumentSession& document() { return *document_; }
 
   private:
     Backend& backend_;
     const ApplicationContext& context_;
     CallHandler calls_;
+    PageQuestions questions_;
+    PageCrashes crashes_;
     std::shared_ptr<DocumentSession> document_;
 };
 

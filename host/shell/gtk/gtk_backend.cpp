@@ -5,6 +5,7 @@
 #include <glib-unix.h>
 
 #include <csignal>
+#include <map>
 
 #include "gtk/gtk_dialogs.h"
 #include "gtk/gtk_shell.h"
@@ -99,10 +100,27 @@ class GtkBackend final : public Backend {
             gtk::run_in_page(*shell_, code);
     }
 
-    void ask_page(const std::string& code, std::chrono::milliseconds limit,
-                  Reply<std::optional<std::string>> done) override {
+    void call_in_page(const std::string& body, const std::string& message,
+                      Reply<std::optional<std::string>> done) override {
         if (shell_ != nullptr)
-            gtk::ask_page(*shell_, code, limit, std::move(done));
+            gtk::call_in_page(*shell_, body, message, std::move(done));
+        else
+            done(std::nullopt);
+    }
+
+    TimerId start_timer(std::chrono::milliseconds delay, std::function<void()> task) override {
+        auto* timer = new Timer{this, ++last_timer_, std::move(task)};
+        timers_[timer->id] = g_timeout_add_full(
+            G_PRIORITY_DEFAULT, static_cast<guint>(delay.count()), timer_cb, timer, free_timer_cb);
+        return timer->id;
+    }
+
+    void cancel_timer(TimerId id) override {
+        if (auto found = timers_.find(id); found != timers_.end()) {
+            const guint source = found->second;
+            timers_.erase(found);
+            g_source_remove(source);
+        }
     }
 
     void execute_editing_command(MenuAction action) override {
@@ -150,13 +168,14 @@ class GtkBackend final : public Backend {
             gtk::show_shortcuts(*shell_, groups);
     }
 
-    void choose_file_to_open(Reply<std::optional<std::string>> done) override {
-        gtk::choose_file_to_open(window(), std::move(done));
+    void choose_file_to_open(const std::string& folder,
+                             Reply<std::optional<std::string>> done) override {
+        gtk::choose_file_to_open(window(), folder, std::move(done));
     }
 
-    void choose_save_path(const std::string& current_path,
+    void choose_save_path(const std::string& folder, const std::string& name,
                           Reply<std::optional<std::string>> done) override {
-        gtk::choose_file_to_save(window(), current_path, std::move(done));
+        gtk::choose_file_to_save(window(), folder, name, std::move(done));
     }
 
     void show_error(const std::string& message, const std::string& detail) override {
@@ -176,7 +195,23 @@ class GtkBackend final : public Backend {
     }
 
   private:
+    struct Timer {
+        GtkBackend* backend;
+        TimerId id;
+        std::function<void()> task;
+    };
+    static gboolean timer_cb(gpointer data) {
+        auto* timer = static_cast<Timer*>(data);
+        timer->backend->timers_.erase(timer->id);
+        timer->task();
+        return G_SOURCE_REMOVE;
+    }
+    static void free_timer_cb(gpointer data) { delete static_cast<Timer*>(data); }
+
     GtkWindow* window() const { return shell_ != nullptr ? shell_->window : nullptr; }
+
+    TimerId last_timer_ = 0;
+    std::map<TimerId, guint> timers_;  // the sources of timers that have not run
 
     Shell* shell_ = nullptr;  // while run() runs
 };

@@ -78,20 +78,23 @@ std::string with_mnemonic(const std::string& label, std::string_view taken) {
 
 }  // namespace
 
-void choose_file_to_open(GtkWindow* parent, ChosenPath done) {
-    show_chooser(gtk_file_chooser_native_new("Open", parent, GTK_FILE_CHOOSER_ACTION_OPEN, "_Open",
-                                             "_Cancel"),
-                 std::move(done));
+void choose_file_to_open(GtkWindow* parent, const std::string& folder, ChosenPath done) {
+    GtkFileChooserNative* native = gtk_file_chooser_native_new(
+        "Open", parent, GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel");
+    // Without a folder, GTK's chooser starts in an empty "Recent" list.
+    if (!folder.empty())
+        gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(native), folder.c_str());
+    show_chooser(native, std::move(done));
 }
 
-void choose_file_to_save(GtkWindow* parent, const std::string& current_path, ChosenPath done) {
+void choose_file_to_save(GtkWindow* parent, const std::string& folder, const std::string& name,
+                         ChosenPath done) {
     GtkFileChooserNative* native = gtk_file_chooser_native_new(
         "Save As", parent, GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
     gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(native), TRUE);
-    if (current_path.empty())
-        gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(native), "program.c");
-    else
-        gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(native), current_path.c_str());
+    if (!folder.empty())
+        gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(native), folder.c_str());
+    gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(native), name.c_str());
     show_chooser(native, std::move(done));
 }
 

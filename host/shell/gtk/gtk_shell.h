@@ -63,8 +63,10 @@ void connect_bridge(Shell& shell, WebKitUserContentManager* content);
 void connect_document_messages(Shell& shell, WebKitUserContentManager* content);
 void watch_page(Shell& shell, WebKitWebView* view);
 void run_in_page(Shell& shell, const std::string& code);
-void ask_page(Shell& shell, const std::string& code, std::chrono::milliseconds limit,
-              Backend::Reply<std::optional<std::string>> done);
+void call_in_page(Shell& shell, const std::string& body, const std::string& message,
+                  Backend::Reply<std::optional<std::string>> done);
+// A script value as UTF-8 text; nothing when it is no string. The one place that converts.
+std::optional<std::string> string_of(JSCValue* value);
 void show_page_failure(Shell& shell, const std::string& text);
 // wkg_automation.cpp: hands the window's own web view to a WebDriver session.
 void allow_automation(Shell& shell, WebKitWebContext* web_context);

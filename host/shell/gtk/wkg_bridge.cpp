@@ -35,17 +35,6 @@ struct ReplyHandle {
     }
 };
 
-std::string message_text(JSCValue* message) {
-    if (!jsc_value_is_string(message))
-        return {};
-    GBytes* bytes = jsc_value_to_string_as_bytes(message);
-    gsize size = 0;
-    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-    std::string text(data == nullptr ? "" : data, size);
-    g_bytes_unref(bytes);
-    return text;
-}
-
 gboolean message_cb(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                     gpointer data) {
     auto& shell = *static_cast<Shell*>(data);
@@ -54,7 +43,7 @@ gboolean message_cb(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
     const char* uri = shell.web_view ? webkit_web_view_get_uri(shell.web_view) : nullptr;
     const bool from_page_origin = uri != nullptr && is_page_origin_uri(uri);
     auto handle = std::make_shared<ReplyHandle>(reply, jsc_value_get_context(message));
-    shell.events.page_call(message_text(message), from_page_origin,
+    shell.events.page_call(string_of(message).value_or(std::string()), from_page_origin,
                            [handle](const std::string& answer) { handle->send(answer); });
     return TRUE;
 }

@@ -1,76 +1,32 @@
-// The page as the backend sees it: scripts run in its private world (with or without an answer),
+// The page as the backend sees it: scripts and functions run in its private world,
 // and what the page and its process do (the document script's reports, a request for a file, a
 // dropped file, the process dying), reported to the portable shell.
 
 #include "gtk/gtk_shell.h"
 #include "shell/bridge_protocol.h"
-#include "shell/document_session.h"
+#include "shell/document_page.h"
 
 namespace jex_studio::shell::gtk {
 
 namespace {
 
-// One question to the page: answered by the script's result or by the time limit, whichever
-// comes first, and only once.
-struct PageQuestion {
-    Backend::Reply<std::optional<std::string>> done;
-    GCancellable* cancellable = g_cancellable_new();
-    guint timer = 0;
-    bool answered = false;
-
-    ~PageQuestion() { g_object_unref(cancellable); }
-
-    void answer(std::optional<std::string> text) {
-        if (answered)
-            return;
-        answered = true;
-        if (timer != 0)
-            g_source_remove(timer);
-        timer = 0;
-        g_cancellable_cancel(cancellable);
-        done(std::move(text));
-    }
-};
-
 void page_answer_cb(GObject* source, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<std::shared_ptr<PageQuestion>> question(
-        static_cast<std::shared_ptr<PageQuestion>*>(data));
-    JSCValue* value =
-        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+    std::unique_ptr<Backend::Reply<std::optional<std::string>>> done(
+        static_cast<Backend::Reply<std::optional<std::string>>*>(data));
+    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source),
+                                                                            result, nullptr);
     std::optional<std::string> text;
-    if (value != nullptr && jsc_value_is_string(value)) {
-        GBytes* bytes = jsc_value_to_string_as_bytes(value);
-        gsize size = 0;
-        const auto* chars = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-        text = std::string(chars == nullptr ? "" : chars, size);
-        g_bytes_unref(bytes);
-    }
-    if (value != nullptr)
+    if (value != nullptr) {
+        text = string_of(value);
         g_object_unref(value);
-    (*question)->answer(std::move(text));
-}
-
-gboolean page_question_timeout_cb(gpointer data) {
-    auto& question = *static_cast<std::shared_ptr<PageQuestion>*>(data);
-    question->timer = 0;
-    question->answer(std::nullopt);
-    return G_SOURCE_REMOVE;
-}
-
-void delete_page_question(gpointer data) {
-    delete static_cast<std::shared_ptr<PageQuestion>*>(data);
+    }
+    (*done)(std::move(text));
 }
 
 void document_message_cb(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
     auto& shell = *static_cast<Shell*>(data);
-    JSCValue* value = webkit_javascript_result_get_js_value(result);
-    if (!jsc_value_is_string(value))
-        return;
-    GBytes* bytes = jsc_value_to_string_as_bytes(value);
-    gsize size = 0;
-    const auto* chars = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-    shell.events.document_message(std::string_view(chars == nullptr ? "" : chars, size));
-    g_bytes_unref(bytes);
+    if (auto text = string_of(webkit_javascript_result_get_js_value(result)))
+        shell.events.document_message(*text);
 }
 
 // The page asks for a file (its Load button). The host reads files itself: the request is
@@ -149,6 +105,17 @@ void load_changed_cb(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
 
 }  // namespace
 
+std::optional<std::string> string_of(JSCValue* value) {
+    if (value == nullptr || !jsc_value_is_string(value))
+        return std::nullopt;
+    GBytes* bytes = jsc_value_to_string_as_bytes(value);
+    gsize size = 0;
+    const auto* chars = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    std::string text(chars == nullptr ? "" : chars, size);
+    g_bytes_unref(bytes);
+    return text;
+}
+
 void run_in_page(Shell& shell, const std::string& code) {
     if (shell.web_view == nullptr || !shell.page_alive)
         return;
@@ -158,28 +125,30 @@ void run_in_page(Shell& shell, const std::string& code) {
                                         nullptr, nullptr, nullptr);
 }
 
-void ask_page(Shell& shell, const std::string& code, std::chrono::milliseconds limit,
-              Backend::Reply<std::optional<std::string>> done) {
-    auto question = std::make_shared<PageQuestion>();
-    question->done = std::move(done);
+// The message goes in as a string argument, which WebKit hands to the function as a value: no
+// text of the document is ever part of a script's source.
+void call_in_page(Shell& shell, const std::string& body, const std::string& message,
+                  Backend::Reply<std::optional<std::string>> done) {
     if (shell.web_view == nullptr || !shell.page_alive) {
-        // Never before returning: the caller's state is settled first.
-        g_idle_add_full(
-            G_PRIORITY_DEFAULT,
-            [](gpointer data) {
-                (*static_cast<std::shared_ptr<PageQuestion>*>(data))->answer(std::nullopt);
-                return G_SOURCE_REMOVE;
-            },
-            new std::shared_ptr<PageQuestion>(question), delete_page_question);
+        done(std::nullopt);
         return;
     }
+    GVariantBuilder arguments;
+    g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
+    // A GVariant string must be valid UTF-8: the portable side sends JSON text.
+    const char* end = nullptr;
+    if (!g_utf8_validate(message.data(), static_cast<gssize>(message.size()), &end) ||
+        end != message.data() + message.size()) {
+        g_variant_builder_clear(&arguments);
+        done(std::nullopt);
+        return;
+    }
+    g_variant_builder_add(&arguments, "{sv}", "message", g_variant_new_string(message.c_str()));
     const std::string world(kBridgeWorldName);
-    question->timer = g_timeout_add_full(
-        G_PRIORITY_DEFAULT, static_cast<guint>(limit.count()), page_question_timeout_cb,
-        new std::shared_ptr<PageQuestion>(question), delete_page_question);
-    webkit_web_view_evaluate_javascript(
-        shell.web_view, code.c_str(), static_cast<gssize>(code.size()), world.c_str(), nullptr,
-        question->cancellable, page_answer_cb, new std::shared_ptr<PageQuestion>(question));
+    webkit_web_view_call_async_javascript_function(
+        shell.web_view, body.c_str(), static_cast<gssize>(body.size()),
+        g_variant_builder_end(&arguments), world.c_str(), nullptr, nullptr, page_answer_cb,
+        new Backend::Reply<std::optional<std::string>>(std::move(done)));
 }
 
 // Replaces the page with a plain message: the page keeps dying, and reloading it again would

@@ -1,4 +1,5 @@
-// The web view: bridge scripts, and the policy that keeps it on the page origin.
+// The web view: bridge scripts, the shell's style sheets, and the policy that keeps it on the page
+// origin.
 
 #include "gtk/gtk_shell.h"
 #include "shell/bridge_protocol.h"
@@ -68,6 +69,13 @@ WebKitWebView* create_web_view(Shell& shell) {
         add_script(content, script, nullptr);
     for (const auto& script : shell.context.shell_scripts)
         add_script(content, script, world.c_str(), WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END);
+    for (const auto& style : shell.context.shell_styles) {
+        WebKitUserStyleSheet* sheet =
+            webkit_user_style_sheet_new(style.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                        WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+        webkit_user_content_manager_add_style_sheet(content, sheet);
+        webkit_user_style_sheet_unref(sheet);
+    }
 
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_enable_javascript(settings, TRUE);

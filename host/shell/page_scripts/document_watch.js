@@ -1,94 +1,163 @@
-// Tells the host what the editor holds, so that it can mark the window as modified, ask before
-// closing, and keep a recovery copy: once when the page has started, then each time the text
-// changed and typing paused for half a second, or after at most a second of steady typing.
-// Every change of the editor's text fires `input`, typing and the whole-text writes of Load,
-// Clear, restore and open alike, so that event is all there is to follow.
-// Also gives the host a few verbs on the page: hand over the text, restore it, open a file's
-// text, add a log line.
+// The document script: tells the host what the editor holds, so that it can mark the window as
+// modified, ask before closing and keep a recovery copy (once when the page has started, then
+// each time the text changed and typing paused for half a second, or after at most a second of
+// steady typing), and carries out what the host asks of the page.
+//
+// It talks to the editor only through its events on `document` (the editor lives in the page's
+// world; a CustomEvent's string detail crosses worlds): `jex-editor:get-text`, answered at once
+// with `jex-editor:text`; `jex-editor:set-text` with `{"text", "history": "fresh" | "undoable"}`;
+// `jex-editor:ready` once the editor exists. Every change of the text fires `input` on
+// #code-input, so that event is all there is to follow.
+//
+// With the host, one shape each way (see document_page.h): the host calls
+// `jexDocument.receive(message)` with a JSON object `{"verb": …}`; what goes back, as a message
+// or an answer, is one line of JSON `{"kind", "repaired"}`, a line feed, then the text as it is.
 (() => {
-  'use strict';
-  const editor = document.getElementById('code-input');
-  const handlers = window.webkit && window.webkit.messageHandlers;
-  if (!editor || !handlers || !handlers.jexDocument) return;
-  const host = handlers.jexDocument;
+    'use strict';
+    const handlers = window.webkit && window.webkit.messageHandlers;
+    if (!handlers || !handlers.jexDocument)
+        return;
+    const host = handlers.jexDocument;
 
-  const QUIET_MS = 500;
-  const LONGEST_WAIT_MS = 1000;
+    const QUIET_MS = 500;
+    const LONGEST_WAIT_MS = 1000;
 
-  let reported = editor.value;
-  // The text an opened file put into the editor: Undo stops there.
-  let undoFloor = null;
-  let quietTimer = 0;
-  let longestTimer = 0;
+    // A lone UTF-16 surrogate has no UTF-8 form: the engine would cut the text there when it hands
+    // it over. Each becomes U+FFFD here; the count goes with it, and the host says so in the log.
+    const LONE_SURROGATE =
+        /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g;
+    const wellFormed = (text) => {
+        let repaired = 0;
+        const fixed = text.replace(LONE_SURROGATE, () => {
+            repaired += 1;
+            return '\uFFFD';
+        });
+        return {text: fixed, repaired};
+    };
 
-  const stopWaiting = () => {
-    clearTimeout(quietTimer);
-    clearTimeout(longestTimer);
-    quietTimer = longestTimer = 0;
-  };
+    const readText = () => {
+        let text = null;
+        const take = (event) => {
+            text = String(event.detail);
+        };
+        document.addEventListener('jex-editor:text', take);
+        document.dispatchEvent(new CustomEvent('jex-editor:get-text'));
+        document.removeEventListener('jex-editor:text', take);
+        return text;
+    };
 
-  // "KIND\nTEXT": the host takes the text as it is, with nothing to decode.
-  const report = (kind) => {
-    stopWaiting();
-    reported = editor.value;
-    host.postMessage(kind + '\n' + reported);
-  };
+    const setText = (text, history) => {
+        document.dispatchEvent(
+            new CustomEvent('jex-editor:set-text', {detail: JSON.stringify({text, history})}));
+    };
 
-  const reportIfChanged = () => {
-    if (editor.value === reported) stopWaiting();
-    else report('text');
-  };
+    const envelope = (kind, text, extra) => {
+        const clean = wellFormed(text);
+        return JSON.stringify({kind, repaired: clean.repaired, ...extra}) + '\n' + clean.text;
+    };
 
-  editor.addEventListener('input', () => {
-    clearTimeout(quietTimer);
-    quietTimer = setTimeout(reportIfChanged, QUIET_MS);
-    if (!longestTimer) longestTimer = setTimeout(reportIfChanged, LONGEST_WAIT_MS);
-  });
+    let reported = null;
+    let quietTimer = 0;
+    let longestTimer = 0;
 
-  const log = (text, kind) => {
-    const output = document.getElementById('output');
-    const content = document.getElementById('output-content');
-    if (!content) return;
-    const line = document.createElement('span');
-    line.textContent = text + '\n';
-    line.className = kind || 'info';
-    content.appendChild(line);
-    if (output) output.scrollTop = output.scrollHeight;
-  };
+    const stopWaiting = () => {
+        clearTimeout(quietTimer);
+        clearTimeout(longestTimer);
+        quietTimer = longestTimer = 0;
+    };
 
-  window.jexDocument = Object.freeze({
-    text() {
-      return editor.value;
-    },
-    restore(text, line) {
-      // As one undoable step where the editor's keys script is there (it runs before this one).
-      if (window.jexEditor) window.jexEditor.replaceText(text);
-      else editor.value = text;
-      log(line);
-      report('text');
-    },
-    // A file's text, read by the host, as the page's Load shows it. The editor's history starts
-    // here: Undo never brings another document's text back under this file's name.
-    open(text, name, size) {
-      editor.value = text;
-      undoFloor = editor.value;
-      editor.focus();
-      editor.setSelectionRange(0, 0);
-      editor.scrollTop = 0;
-      editor.scrollLeft = 0;
-      editor.dispatchEvent(new Event('input', { bubbles: true }));
-      editor.dispatchEvent(new Event('text-replaced', { bubbles: true }));
-      log('📂 Loaded: ' + name + ' (' + size + ' bytes)');
-      report('text');
-      return editor.value;
-    },
-    log,
-    // False while the editor holds an opened file's text as it came: there is nothing of this
-    // document's to undo.
-    mayUndo() {
-      return undoFloor === null || editor.value !== undoFloor;
-    },
-  });
+    const report = (kind) => {
+        stopWaiting();
+        const text = readText();
+        if (text === null)
+            return;
+        reported = text;
+        host.postMessage(envelope(kind, text));
+    };
 
-  report('started');
+    const reportIfChanged = () => {
+        if (readText() === reported)
+            stopWaiting();
+        else
+            report('text');
+    };
+
+    document.addEventListener('input', (event) => {
+        if (!(event.target instanceof Element) || event.target.id !== 'code-input')
+            return;
+        clearTimeout(quietTimer);
+        quietTimer = setTimeout(reportIfChanged, QUIET_MS);
+        if (!longestTimer)
+            longestTimer = setTimeout(reportIfChanged, LONGEST_WAIT_MS);
+    }, true);
+
+    const log = (text, kind) => {
+        const output = document.getElementById('output');
+        const content = document.getElementById('output-content');
+        if (!content || !text)
+            return;
+        const line = document.createElement('span');
+        line.textContent = text + '\n';
+        line.className = kind || 'info';
+        content.appendChild(line);
+        if (output)
+            output.scrollTop = output.scrollHeight;
+    };
+
+    // The last text put in for the host, and what it replaced, until the host either took it or
+    // gave up waiting (then the old text goes back, so no file's text sits under another's name).
+    let lastPut = null;
+
+    const verbs = {
+        text() {
+            const text = readText();
+            return text === null ? null : envelope('text', text);
+        },
+        put({text, history, line, token}) {
+            const before = readText();
+            setText(text, history === 'fresh' ? 'fresh' : 'undoable');
+            log(line);
+            lastPut = token ? {token, before} : null;
+            report('text');
+            return verbs.text();
+        },
+        abandon({token}) {
+            if (!lastPut || lastPut.token !== token)
+                return null;
+            if (lastPut.before !== null)
+                setText(lastPut.before, 'fresh');
+            lastPut = null;
+            report('text');
+            return null;
+        },
+        log({line, kind}) {
+            log(line, kind);
+            return null;
+        },
+        // The bar above the editor (disk_bar.js builds it).
+        bar({state, text}) {
+            document.dispatchEvent(
+                new CustomEvent('jex-document:bar', {detail: JSON.stringify({state, text})}));
+            return null;
+        },
+    };
+
+    document.addEventListener('jex-document:bar-choice', (event) => {
+        host.postMessage(JSON.stringify({kind: 'bar', choice: String(event.detail)}) + '\n');
+    });
+
+    window.jexDocument = Object.freeze({
+        receive(message) {
+            const request = JSON.parse(message);
+            const verb =
+                Object.prototype.hasOwnProperty.call(verbs, request.verb) && verbs[request.verb];
+            return verb ? verb(request) : null;
+        },
+    });
+
+    // The editor may not exist yet: it says when it does.
+    if (readText() !== null)
+        report('started');
+    else
+        document.addEventListener('jex-editor:ready', () => report('started'), {once: true});
 })();

@@ -63,12 +63,13 @@ class RecoveryTest(OutsideTestCase):
         third = self.driven()
         self.assertEqual(self.editor_text(third), typed)
         self.assertIn([RESTORED, "info"], third.log_lines())
-        # Putting the copy back is one step of the editor's undo stack, like Clear and Load.
+        # The copy put back starts a fresh history, as an opened file does: Undo does not bring
+        # the starting text back.
         undo_redo = third.execute(
             "const editor = document.getElementById('code-input'); editor.focus();"
             "document.execCommand('undo'); const undone = editor.value;"
             "document.execCommand('redo'); return [undone, editor.value];")
-        self.assertEqual(undo_redo, [started_with, typed])
+        self.assertEqual(undo_redo, [typed, typed])
         # Claimed: a fourth start does not get the same text again.
         fourth = self.driven()
         self.assertNotEqual(self.editor_text(fourth), typed)

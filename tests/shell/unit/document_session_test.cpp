@@ -12,6 +12,7 @@
 
 #include "fake_backend.h"
 #include "shell/document_file.h"
+#include "shell/document_texts.h"
 
 namespace jex_studio::shell {
 namespace {
@@ -23,13 +24,15 @@ constexpr const char* kExample = "int main() { return 0; }";
 
 using FakePlatform = FakeBackend;
 
-std::string report(const char* kind, std::string_view text) {
-    return std::string(kind) + "\n" + std::string(text);
+std::string report(PageReport::Kind kind, std::string_view text) {
+    return write_page_report({kind, std::string(text), 0, {}});
 }
+constexpr auto kStarted = PageReport::Kind::Started;
+constexpr auto kText = PageReport::Kind::Text;
 
-bool has_script_with(const std::vector<std::string>& scripts, std::string_view part) {
-    for (const auto& script : scripts)
-        if (script.find(part) != std::string::npos)
+bool has_line_with(const std::vector<std::string>& lines, std::string_view part) {
+    for (const auto& line : lines)
+        if (line.find(part) != std::string::npos)
             return true;
     return false;
 }
@@ -48,18 +51,19 @@ class DocumentSessionTest : public ::testing::Test {
         return std::move(std::get<RecoveryStore>(opened));
     }
     std::shared_ptr<DocumentSession> unstarted() {
-        return std::make_shared<DocumentSession>(platform, kProduct, store());
+        return std::make_shared<DocumentSession>(platform, questions, kProduct, store(),
+                                                 dir.string());
     }
     std::shared_ptr<DocumentSession> started(std::string_view start_text = kExample) {
         platform.editor = std::string(start_text);
         auto session = unstarted();
-        session->page_message(report("started", start_text));
+        session->page_message(report(kStarted, start_text));
         return session;
     }
     // Typed and reported; `typed` alone is in the editor but not yet reported.
     void type(DocumentSession& session, const std::string& text) {
         platform.editor = text;
-        session.page_message(report("text", text));
+        session.page_message(report(kText, text));
     }
     void open(DocumentSession& session, const fs::path& path) {
         session.open(path.string());
@@ -85,6 +89,7 @@ class DocumentSessionTest : public ::testing::Test {
 
     fs::path dir;
     FakePlatform platform;
+    PageQuestions questions{platform};
 };
 
 TEST(DocumentTexts, TitleNamesTheFileAndMarksChanges) {
@@ -110,11 +115,23 @@ TEST(DocumentTexts, Questions) {
 }
 
 TEST(DocumentTexts, ReadsOnlyWellFormedReports) {
-    EXPECT_EQ(read_editor_report("started\na")->started, true);
-    EXPECT_EQ(read_editor_report("text\nb\n\"c\"")->text, "b\n\"c\"");
-    EXPECT_EQ(read_editor_report("text\n")->text, "");
-    for (const char* bad : {"", "text", "x\n", "{\"kind\":\"text\",\"text\":\"\"}"})
-        EXPECT_FALSE(read_editor_report(bad)) << bad;
+    EXPECT_EQ(read_page_report("{\"kind\":\"started\"}\na")->kind, PageReport::Kind::Started);
+    EXPECT_EQ(read_page_report("{\"kind\":\"text\"}\nb\n\"c\"")->text, "b\n\"c\"");
+    EXPECT_EQ(read_page_report("{\"kind\":\"text\",\"repaired\":2}\n")->repaired, 2u);
+    EXPECT_EQ(read_page_report("{\"kind\":\"bar\",\"choice\":\"keep\"}\n")->choice, "keep");
+    for (const char* bad :
+         {"", "text\nx", "{\"kind\":\"x\"}\n", "{\"kind\":\"text\"}", "[1]\n", "{\"kind\":3}\n"})
+        EXPECT_FALSE(read_page_report(bad)) << bad;
+    const PageReport round{PageReport::Kind::Text, "a\n\"b\"\r\n", 1, {}};
+    EXPECT_EQ(read_page_report(write_page_report(round))->text, round.text);
+}
+
+TEST(DocumentTexts, DialogsStartInTheDocumentsFolder) {
+    EXPECT_EQ(dialog_folder("/src/prog.c", "/home/me"), "/src");
+    EXPECT_EQ(dialog_folder("/prog.c", "/home/me"), "/");
+    EXPECT_EQ(dialog_folder("", "/home/me"), "/home/me");
+    EXPECT_EQ(proposed_file_name(""), "program.c");
+    EXPECT_EQ(proposed_file_name("/src/prog.c"), "prog.c");
 }
 
 TEST_F(DocumentSessionTest, TheStartingTextIsTheBaselineOfANewProgram) {
@@ -171,7 +188,7 @@ TEST_F(DocumentSessionTest, ClosingRightAfterTypingOrWithoutAnAnswerAsks) {
         auto session = started();
         platform.editor = c.editor_now;
         session->request_close();
-        platform.settle();
+        platform.advance(kPageAnswerLimit);
         EXPECT_EQ(platform.closed, 0) << c.name;
         EXPECT_EQ(platform.questions.size(), 1u) << c.name;
         session.reset();
@@ -224,15 +241,13 @@ TEST_F(DocumentSessionTest, ALeftoverCopySurvivesACloseBeforeThePageStarted) {
     }
     platform = FakePlatform{};
     auto session = started();
-    EXPECT_TRUE(has_script_with(platform.scripts, "int unsaved;"));
+    EXPECT_EQ(platform.restored, std::vector<std::string>{"int unsaved;"});
 }
 
 TEST_F(DocumentSessionTest, AClosedWindowWhosePageKeepsDyingKeepsTheCopy) {
     auto session = started();
     type(*session, "int unsaved;");
-    const auto t0 = DocumentSession::Clock::now();
-    for (int crash = 0; crash < 3; ++crash)
-        session->page_crashed(t0 + std::chrono::seconds(crash));
+    session->page_given_up();
     platform.editor.reset();
     session->request_close();
     platform.settle();
@@ -245,7 +260,7 @@ TEST_F(DocumentSessionTest, OpenReadsTheFileOnceAndItBecomesTheDocumentWhenThePa
     put(dir / "a%20b.c", "int a;\n");
     auto session = started();
     open(*session, dir / "a%20b.c");
-    EXPECT_EQ(platform.opened, std::vector<std::string>{"a%20b.c 7"});
+    EXPECT_EQ(platform.opened, std::vector<std::string>{"\U0001F4C2 Loaded: a%20b.c (7 bytes)"});
     EXPECT_EQ(session->path(), (dir / "a%20b.c").string());
     EXPECT_FALSE(session->modified());
     EXPECT_EQ(platform.title, titled("a%20b.c", false));
@@ -320,31 +335,40 @@ TEST_F(DocumentSessionTest, AFileThatCannotBeOpenedLeavesTheDocumentAsItWas) {
     open(*session, dir / "a.c");
     type(*session, "int a; int edit;");
     for (const char* name : {"nosuch.c", "pipe.c"}) {
-        platform.scripts.clear();
+        platform.logs.clear();
         open(*session, dir / name);
         EXPECT_EQ(session->path(), (dir / "a.c").string()) << name;
         EXPECT_EQ(platform.title, titled("a.c", true)) << name;
-        ASSERT_EQ(platform.scripts.size(), 1u) << name;
-        EXPECT_NE(platform.scripts[0].find(std::string("Could not open \u201C") + name),
+        ASSERT_EQ(platform.logs.size(), 1u) << name;
+        EXPECT_NE(platform.logs[0].find(std::string("Could not open \u201C") + name),
                   std::string::npos)
-            << platform.scripts[0];
+            << platform.logs[0];
     }
     EXPECT_TRUE(platform.questions.empty()) << "nothing to ask about a file that is not read";
     EXPECT_EQ(platform.opened.size(), 1u);
 }
 
-TEST_F(DocumentSessionTest, AFileThePageDidNotTakeBelongsToNoFile) {
+// A file too large for the page's time is not opened: the document, its title and the file on
+// disk stay as they were, the page is told to put its old text back, and a close asked for
+// during the wait is answered once the wait is over.
+TEST_F(DocumentSessionTest, AFileThePageDidNotTakeInTimeIsNotOpened) {
     put(dir / "a.c", "int a;");
-    put(dir / "b.c", "int b;");
+    put(dir / "big.c", "int big;");
     auto session = started();
     open(*session, dir / "a.c");
     platform.page_takes_files = false;
-    open(*session, dir / "b.c");
-    EXPECT_EQ(session->path(), "");
-    EXPECT_TRUE(session->modified());
-    session->save();
+    session->open((dir / "big.c").string());
     platform.settle();
-    EXPECT_EQ(platform.save_dialogs, 1) << "Save asks where instead of writing over a file";
+    session->request_close();  // during the wait
+    platform.advance(kOpenAnswerLimit);
+    EXPECT_EQ(session->path(), (dir / "a.c").string());
+    EXPECT_FALSE(session->modified());
+    EXPECT_EQ(platform.title, titled("a.c", false));
+    EXPECT_EQ(platform.abandoned.size(), 1u);
+    EXPECT_TRUE(has_line_with(platform.logs,
+                              "\u201Cbig.c\u201D was not opened: the page did not "
+                              "answer within 10 s"));
+    EXPECT_EQ(platform.closed, 1) << "the close waited for the open and was then answered";
     EXPECT_EQ(get(dir / "a.c"), "int a;");
 }
 
@@ -400,7 +424,7 @@ TEST_F(DocumentSessionTest, AFileThatWasNotUtf8IsFlaggedAndNotOverwrittenWithout
     put(dir / "latin1.c", "char *s = \"caf\xE9\";");
     auto session = started();
     open(*session, dir / "latin1.c");
-    EXPECT_TRUE(has_script_with(platform.scripts, "latin1.c is not valid UTF-8"));
+    EXPECT_TRUE(has_line_with(platform.logs, "latin1.c is not valid UTF-8"));
     EXPECT_FALSE(session->modified());
 
     session->save();
@@ -423,10 +447,8 @@ TEST_F(DocumentSessionTest, ALeftoverCopyComesBackWithItsFileAndSaysSoOnce) {
     }  // ended without a close, as a kill would
     platform = FakePlatform{};
     auto session = started();
-    ASSERT_EQ(platform.scripts.size(), 1u);
-    EXPECT_EQ(platform.scripts[0],
-              restore_editor_script("int unsaved;",
-                                    "\u267B\uFE0F Restored unsaved text from the last session"));
+    EXPECT_EQ(platform.restored, std::vector<std::string>{"int unsaved;"});
+    EXPECT_EQ(platform.logs, std::vector<std::string>{std::string(kRestoredLine)});
     EXPECT_EQ(session->path(), (dir / "prog.c").string());
     EXPECT_TRUE(session->modified());
     EXPECT_EQ(platform.title, titled("prog.c", true));
@@ -435,7 +457,7 @@ TEST_F(DocumentSessionTest, ALeftoverCopyComesBackWithItsFileAndSaysSoOnce) {
 TEST_F(DocumentSessionTest, AnUntouchedStartingTextIsNotRestored) {
     { auto killed = started(); }
     auto session = started();
-    EXPECT_TRUE(platform.scripts.empty());
+    EXPECT_TRUE(platform.restored.empty());
     EXPECT_FALSE(session->modified());
 }
 
@@ -444,28 +466,16 @@ TEST_F(DocumentSessionTest, ACopyThatCannotBeReadIsKeptAsideAndNamedInTheLog) {
     put(dir / "state" / "copy-1-1.json", "{ not json");
     put(dir / "state" / "copy-1-1.lock", "");
     auto session = started();
-    EXPECT_TRUE(has_script_with(platform.scripts, "A recovery copy could not be read"));
+    EXPECT_TRUE(has_line_with(platform.logs, "A recovery copy could not be read"));
 }
 
 TEST_F(DocumentSessionTest, AReloadedPageGetsTheTextBack) {
     auto session = started();
     type(*session, "int typed;");
-    session->page_message(report("started", kExample));
-    ASSERT_EQ(platform.scripts.size(), 1u);
-    EXPECT_EQ(platform.scripts[0],
-              restore_editor_script(
-                  "int typed;", "\u267B\uFE0F The page stopped unexpectedly and was restarted"));
+    session->page_message(report(kStarted, kExample));
+    EXPECT_EQ(platform.restored, std::vector<std::string>{"int typed;"});
+    EXPECT_EQ(platform.logs, std::vector<std::string>{std::string(kRestartedLine)});
     EXPECT_TRUE(session->modified());
-}
-
-TEST_F(DocumentSessionTest, ThePageIsReloadedUntilItDiesThreeTimesWithinAMinute) {
-    auto session = started();
-    const auto t0 = DocumentSession::Clock::now();
-    using std::chrono::seconds;
-    EXPECT_TRUE(session->page_crashed(t0));
-    EXPECT_TRUE(session->page_crashed(t0 + seconds(40)));
-    EXPECT_TRUE(session->page_crashed(t0 + seconds(70)));  // the first is out of the window
-    EXPECT_FALSE(session->page_crashed(t0 + seconds(80)));
 }
 
 TEST_F(DocumentSessionTest, TheRecoveryCopyFollowsTheEditor) {
@@ -476,6 +486,155 @@ TEST_F(DocumentSessionTest, TheRecoveryCopyFollowsTheEditor) {
     std::string bytes;
     ASSERT_EQ(read_whole_file(session->recovery_location(), bytes), std::nullopt);
     EXPECT_EQ(read_recovery_copy(bytes), (RecoveryCopy{"int two;", ""}));
+}
+
+// Without the page's answer nothing is written as if it were the editor's text: the last report
+// may lack what was typed since. The studio says why, stays open, keeps the copy and the "• ";
+// once the page answers again, Save writes.
+TEST_F(DocumentSessionTest, NothingIsWrittenWithoutTheEditorsText) {
+    struct Case {
+        const char* name;
+        std::function<void(DocumentSession&)> act;
+    };
+    const std::vector<Case> cases = {
+        {"Save", [](DocumentSession& session) { session.save(); }},
+        {"Close, then Save", [](DocumentSession& session) { session.request_close(); }},
+        {"Open over edits, then Save",
+         [this](DocumentSession& session) { session.open((dir / "other.c").string()); }},
+    };
+    for (const Case& c : cases) {
+        platform = FakePlatform{};
+        put(dir / "a.c", "int a;");
+        put(dir / "other.c", "int other;");
+        auto session = started();
+        open(*session, dir / "a.c");
+        type(*session, "int a; int reported;");
+        platform.editor.reset();  // the page's process stops
+        platform.save_answer = SaveChoice::Save;
+        c.act(*session);
+        platform.advance(2 * kPageAnswerLimit);
+        session->flush_recovery_copy();
+        EXPECT_EQ(get(dir / "a.c"), "int a;") << c.name;
+        EXPECT_EQ(platform.closed, 0) << c.name;
+        EXPECT_EQ(copies(), 1u) << c.name;
+        EXPECT_EQ(platform.title, titled("a.c", true)) << c.name;
+        EXPECT_EQ(session->path(), (dir / "a.c").string()) << c.name;
+        ASSERT_EQ(platform.errors.size(), 1u) << c.name;
+        EXPECT_EQ(platform.errors[0],
+                  "Could not save \u201Ca.c\u201D | " +
+                      unread_save_detail("the page did not answer within 3 s (it is busy, or its "
+                                         "process has stopped)"))
+            << c.name;
+        EXPECT_TRUE(has_line_with(platform.logs, "could not be read")) << c.name;
+
+        platform.editor = "int a; int reported; int typed;";  // the page answers again
+        session->save();
+        platform.settle();
+        EXPECT_EQ(get(dir / "a.c"), "int a; int reported; int typed;") << c.name;
+        EXPECT_EQ(platform.title, titled("a.c", false)) << c.name;
+        session.reset();
+        fs::remove_all(dir / "state");
+    }
+}
+
+TEST_F(DocumentSessionTest, LoneSurrogatesThePageReplacedAreNamedInTheLogOnce) {
+    auto session = started();
+    platform.repaired = 1;
+    platform.editor = "a\uFFFDb";
+    platform.save_path = (dir / "s.c").string();
+    session->save_as();
+    platform.settle();
+    EXPECT_EQ(get(dir / "s.c"), "a\uFFFDb") << "the rest is kept";
+    session->page_message(write_page_report({PageReport::Kind::Text, "a\uFFFDbc", 1, {}}));
+    EXPECT_EQ(platform.logs, std::vector<std::string>{repaired_surrogates_line(1)});
+}
+
+// A change on disk: with no unsaved changes the file is reloaded at once, as a fresh document;
+// with them, the bar asks, and Keep Mine leaves the question to Save.
+TEST_F(DocumentSessionTest, AChangeOnDiskReloadsOrAsks) {
+    put(dir / "a.c", "int a;");
+    auto session = started();
+    open(*session, dir / "a.c");
+    platform.opened.clear();
+    put(dir / "a.c", "int theirs;");
+    platform.advance(kFileWatchInterval);
+    EXPECT_EQ(platform.editor, "int theirs;");
+    EXPECT_TRUE(platform.fresh);
+    EXPECT_EQ(platform.opened,
+              std::vector<std::string>{reloaded_line((dir / "a.c").string(), true)});
+    EXPECT_FALSE(session->modified());
+    EXPECT_EQ(platform.title, titled("a.c", false));
+
+    type(*session, "int theirs; int mine;");
+    put(dir / "a.c", "int theirs, again;");
+    platform.advance(kFileWatchInterval);
+    EXPECT_EQ(platform.bar, "changed \u201Ca.c\u201D changed on disk.");
+    EXPECT_EQ(platform.editor, "int theirs; int mine;") << "unsaved changes are not replaced";
+
+    session->page_message(write_page_report({PageReport::Kind::Bar, "", 0, "keep"}));
+    EXPECT_EQ(platform.bar, "hidden ");
+    platform.advance(kFileWatchInterval);
+    EXPECT_EQ(platform.bar, "hidden ") << "a kept change is reported once";
+    session->save();
+    platform.settle();
+    EXPECT_EQ(platform.questions,
+              std::vector<std::string>{
+                  "\u201Ca.c\u201D was changed by another program. Save over it? [Save Anyway]"});
+    EXPECT_EQ(get(dir / "a.c"), "int theirs, again;");
+
+    put(dir / "a.c", "int third;");
+    platform.advance(kFileWatchInterval);
+    session->page_message(write_page_report({PageReport::Kind::Bar, "", 0, "reload"}));
+    platform.settle();
+    EXPECT_EQ(platform.editor, "int third;");
+    EXPECT_FALSE(session->modified());
+    EXPECT_EQ(platform.bar, "hidden ");
+}
+
+TEST_F(DocumentSessionTest, AFileDeletedOnDiskShowsTheBarAndSaveWritesItAgain) {
+    put(dir / "a.c", "int a;");
+    auto session = started();
+    open(*session, dir / "a.c");
+    fs::remove(dir / "a.c");
+    platform.advance(kFileWatchInterval);
+    EXPECT_EQ(platform.bar, "deleted \u201Ca.c\u201D was deleted on disk.");
+    EXPECT_TRUE(session->modified()) << "the text is nowhere else now: closing asks";
+    EXPECT_EQ(platform.title, titled("a.c", true));
+    session->page_message(write_page_report({PageReport::Kind::Bar, "", 0, "save"}));
+    platform.settle();
+    EXPECT_EQ(get(dir / "a.c"), "int a;");
+    EXPECT_FALSE(session->modified());
+    EXPECT_EQ(platform.bar, "hidden ");
+}
+
+TEST_F(DocumentSessionTest, OwnSavesAreNoChangeOnDisk) {
+    put(dir / "a.c", "int a;");
+    auto session = started();
+    open(*session, dir / "a.c");
+    platform.editor = "int a; int b;";
+    session->save();
+    platform.settle();
+    platform.opened.clear();
+    platform.advance(3 * kFileWatchInterval);
+    EXPECT_TRUE(platform.opened.empty());
+    EXPECT_EQ(platform.bar, "hidden ");
+}
+
+TEST_F(DocumentSessionTest, TheDialogsStartInTheDocumentsFolder) {
+    fs::create_directories(dir / "src");
+    put(dir / "src" / "a.c", "int a;");
+    auto session = started();
+    session->save_as();  // cancelled
+    platform.settle();
+    open(*session, dir / "src" / "a.c");
+    session->open();  // cancelled
+    platform.settle();
+    session->save_as();
+    platform.settle();
+    EXPECT_EQ(
+        platform.dialog_folders,
+        (std::vector<std::string>{dir.string(), (dir / "src").string(), (dir / "src").string()}));
+    EXPECT_EQ(platform.save_names, (std::vector<std::string>{"program.c", "a.c"}));
 }
 
 }  // namespace

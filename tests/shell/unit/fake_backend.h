@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -15,7 +16,7 @@
 #include <vector>
 
 #include "shell/backend.h"
-#include "shell/document_session.h"
+#include "shell/document_page.h"
 
 namespace jex_studio::shell {
 
@@ -38,27 +39,51 @@ struct FakeBackend : Backend {
     }
 
     void run_in_page(const std::string& code) override { scripts.push_back(code); }
-    void ask_page(const std::string& code, std::chrono::milliseconds,
-                  Reply<std::optional<std::string>> done) override {
-        asked.push_back(code);
+    // The document script's verbs as the page carries them out; any other function answers
+    // `page_answer`. Nothing when the page does not answer (`editor` empty for "text").
+    void call_in_page(const std::string& body, const std::string& message,
+                      Reply<std::optional<std::string>> done) override {
+        asked.push_back(body);
         std::optional<std::string> answer;
-        if (code == editor_text_script()) {
-            answer = editor;
-        } else if (code.rfind("jexDocument.open(", 0) == 0 && page_takes_files) {
-            // The page's text area holds what it was given.
-            const auto args =
-                nlohmann::json::parse("[" + code.substr(17, code.size() - 17 - 2) + "]");
-            answer = args[0].get<std::string>();
-            editor = answer;
-            opened.push_back(args[1].get<std::string>() + " " + args[2].dump());
+        if (body == kDocumentCallBody) {
+            const auto request = nlohmann::json::parse(message);
+            const auto verb = request["verb"].get<std::string>();
+            if (verb == "log") {
+                logs.push_back(request["line"].get<std::string>());
+            } else if (verb == "bar") {
+                bar =
+                    request["state"].get<std::string>() + " " + request["text"].get<std::string>();
+            } else if (verb == "abandon") {
+                abandoned.push_back(request["token"].get<std::uint64_t>());
+            } else if (verb == "put" && request["token"].get<std::uint64_t>() == 0) {
+                restored.push_back(request["text"].get<std::string>());
+                editor = request["text"].get<std::string>();
+                logs.push_back(request["line"].get<std::string>());
+            } else if (verb == "put" && page_takes_files) {
+                editor = request["text"].get<std::string>();
+                fresh = request["history"] == "fresh";
+                opened.push_back(request["line"].get<std::string>());
+                answer = write_page_report({PageReport::Kind::Text, *editor, repaired, {}});
+            } else if (verb == "text" && editor) {
+                answer = write_page_report({PageReport::Kind::Text, *editor, repaired, {}});
+            }
+            if (verb != "text" && verb != "put")
+                return;  // told, not asked
         } else {
             answer = page_answer;
         }
-        if (hold_page_answers)
-            held.push_back([done, answer] { done(answer); });
-        else
-            later.push_back([done, answer] { done(answer); });
+        if (answer || !silent_when_unanswered) {
+            if (hold_page_answers)
+                held.push_back([done, answer] { done(answer); });
+            else
+                later.push_back([done, answer] { done(answer); });
+        }
     }
+    TimerId start_timer(std::chrono::milliseconds delay, std::function<void()> task) override {
+        timers[++last_timer] = {now + delay, std::move(task)};
+        return last_timer;
+    }
+    void cancel_timer(TimerId id) override { timers.erase(id); }
     void execute_editing_command(MenuAction action) override { edits.push_back(action); }
     void reload_page() override { ++reloads; }
     void show_page_failure(const std::string& text) override { failure = text; }
@@ -70,12 +95,17 @@ struct FakeBackend : Backend {
     void show_about() override {}
     void show_shortcuts(const std::vector<ShortcutGroup>&) override {}
 
-    void choose_file_to_open(Reply<std::optional<std::string>> done) override {
+    void choose_file_to_open(const std::string& folder,
+                             Reply<std::optional<std::string>> done) override {
         ++open_dialogs;
+        dialog_folders.push_back(folder);
         later.push_back([done, path = open_path] { done(path); });
     }
-    void choose_save_path(const std::string&, Reply<std::optional<std::string>> done) override {
+    void choose_save_path(const std::string& folder, const std::string& name,
+                          Reply<std::optional<std::string>> done) override {
         ++save_dialogs;
+        dialog_folders.push_back(folder);
+        save_names.push_back(name);
         later.push_back([done, path = save_path] { done(path); });
     }
     void show_error(const std::string& message, const std::string& detail) override {
@@ -100,6 +130,25 @@ struct FakeBackend : Backend {
             next();
         }
     }
+    // Lets `time` pass: the timers due run in their order.
+    void advance(std::chrono::milliseconds time) {
+        const auto end = now + time;
+        for (;;) {
+            auto next = timers.end();
+            for (auto it = timers.begin(); it != timers.end(); ++it)
+                if (it->second.first <= end &&
+                    (next == timers.end() || it->second.first < next->second.first))
+                    next = it;
+            if (next == timers.end())
+                break;
+            now = next->second.first;
+            auto task = std::move(next->second.second);
+            timers.erase(next);
+            task();
+            settle();
+        }
+        now = end;
+    }
     // The page's answers held back so far, now.
     void release_page_answers() {
         for (auto& answer : std::exchange(held, {}))
@@ -123,6 +172,19 @@ struct FakeBackend : Backend {
     std::vector<std::string> scripts;
     std::vector<std::string> asked;
     std::optional<std::string> editor;  // nothing: the page does not answer
+    std::size_t repaired = 0;           // lone surrogates the page says it replaced
+    // A page that does not answer is silent (a stopped process) rather than answering nothing.
+    bool silent_when_unanswered = true;
+    std::vector<std::string> logs;
+    std::vector<std::string> restored;
+    std::vector<std::uint64_t> abandoned;
+    std::string bar;
+    bool fresh = false;
+    std::vector<std::string> dialog_folders;
+    std::vector<std::string> save_names;
+    std::chrono::milliseconds now{0};
+    TimerId last_timer = 0;
+    std::map<TimerId, std::pair<std::chrono::milliseconds, std::function<void()>>> timers;
     std::optional<std::string> page_answer;
     bool page_takes_files = true;
     bool hold_page_answers = false;

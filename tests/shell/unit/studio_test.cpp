@@ -34,7 +34,7 @@ class StudioTest : public ::testing::Test {
     // The page has started with `text` in the editor.
     void start(const std::string& text) {
         backend.editor = text;
-        studio.document_message("started\n" + text);
+        studio.document_message(write_page_report({PageReport::Kind::Started, text, 0, {}}));
     }
     static std::string get(const fs::path& path) {
         std::ostringstream text;
@@ -93,6 +93,28 @@ TEST_F(StudioTest, ADeadPageIsReloadedUntilItKeepsDyingThenTheWindowSaysWhereThe
         << backend.failure;
 }
 
+TEST(PageCrashes, ThePageIsReloadedUntilItDiesThreeTimesWithinAMinute) {
+    PageCrashes crashes;
+    const auto t0 = PageCrashes::Clock::now();
+    EXPECT_TRUE(crashes.another(t0));
+    EXPECT_TRUE(crashes.another(t0 + 40s));
+    EXPECT_TRUE(crashes.another(t0 + 70s));  // the first is out of the window
+    EXPECT_FALSE(crashes.another(t0 + 80s));
+}
+
+// A page that keeps dying gets no more reloads, and a close then keeps the copy.
+TEST_F(StudioTest, AGivenUpPageKeepsTheCopyOnClose) {
+    start("int main;");
+    studio.document_message(write_page_report({PageReport::Kind::Text, "int unsaved;", 0, {}}));
+    for (int crash = 0; crash < 3; ++crash)
+        studio.page_process_ended(true);
+    backend.editor.reset();
+    studio.close_requested();
+    backend.settle();
+    EXPECT_EQ(backend.closed, 1);
+    EXPECT_TRUE(backend.questions.empty()) << "the window already says where the text is kept";
+}
+
 TEST_F(StudioTest, ClosingAsksOnlyWhenTheEditorChanged) {
     start("int main;");
     studio.close_requested();
@@ -116,7 +138,7 @@ TEST_F(StudioTest, ClosingAsksOnlyWhenTheEditorChanged) {
 // than its last report.
 TEST_F(StudioTest, SaveWritesThePagesTextThatArrivesLate) {
     start("int main;");
-    studio.document_message("text\nint reported;");
+    studio.document_message(write_page_report({PageReport::Kind::Text, "int reported;", 0, {}}));
     backend.editor = "int reported; int typed_since;";
     backend.save_path = (dir / "late.c").string();
     backend.hold_page_answers = true;
@@ -152,7 +174,7 @@ TEST_F(StudioTest, TheFindCommandsRunTheFindBarsScripts) {
 
 TEST_F(StudioTest, ASignalEndsTheLoopAtOnceWithoutAsking) {
     start("int main;");
-    studio.document_message("text\nint unsaved;");
+    studio.document_message(write_page_report({PageReport::Kind::Text, "int unsaved;", 0, {}}));
     studio.terminate_requested();
     EXPECT_EQ(backend.closed, 1);
     EXPECT_TRUE(backend.questions.empty());

@@ -1,0 +1,39 @@
+#include "shell/document.h"
+
+namespace jex_studio::shell {
+
+FileBasis basis_of_read(const std::string& path, std::string_view bytes, const FileStamp& stamp) {
+    return FileBasis{path, stamp, detect_text_format(bytes), !is_valid_utf8(bytes),
+                     editor_text_of(bytes)};
+}
+
+FileBasis basis_of_path(const std::string& path) {
+    std::string bytes;
+    FileStamp stamp;
+    if (read_document_file(path, bytes, &stamp))
+        return FileBasis{path, std::nullopt, {}, false, std::nullopt};
+    return basis_of_read(path, bytes, stamp);
+}
+
+void Document::start(std::string text) {
+    started_ = true;
+    file_ = FileBasis{{}, std::nullopt, {}, false, text};
+    text_ = std::move(text);
+}
+
+bool Document::modified() const {
+    return started_ && (!file_.saved_text || *file_.saved_text != text_);
+}
+
+std::string dialog_folder(std::string_view document_path, const std::string& working_folder) {
+    const auto slash = document_path.rfind('/');
+    if (document_path.empty() || slash == std::string_view::npos)
+        return working_folder;
+    return slash == 0 ? std::string("/") : std::string(document_path.substr(0, slash));
+}
+
+std::string proposed_file_name(std::string_view document_path) {
+    return document_path.empty() ? std::string("program.c") : file_base_name(document_path);
+}
+
+}  // namespace jex_studio::shell

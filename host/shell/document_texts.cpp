@@ -1,0 +1,79 @@
+#include "shell/document_texts.h"
+
+#include "shell/document_file.h"
+
+namespace jex_studio::shell {
+
+namespace {
+
+constexpr std::string_view kTitleSeparator = " \u2014 ";
+constexpr std::string_view kModifiedMark = "\u2022 ";
+
+}  // namespace
+
+std::string document_window_title(std::string_view product_title, std::string_view path,
+                                  bool modified) {
+    std::string title = modified ? std::string(kModifiedMark) : std::string();
+    if (!path.empty())
+        title += display_name(path) + std::string(kTitleSeparator);
+    return title + std::string(product_title);
+}
+
+std::string quoted_name(std::string_view path) {
+    return "\u201C" + display_name(path) + "\u201D";
+}
+
+std::string close_question(std::string_view path) {
+    if (path.empty())
+        return "Save changes to the new program before closing?";
+    return "Save changes to " + quoted_name(path) + " before closing?";
+}
+
+std::string open_question(std::string_view path, std::string_view other) {
+    const std::string what = path.empty() ? "the new program" : quoted_name(path);
+    return "Save changes to " + what + " before opening " + quoted_name(other) + "?";
+}
+
+std::string changed_on_disk_text(std::string_view path) {
+    return quoted_name(path) + " changed on disk.";
+}
+
+std::string deleted_on_disk_text(std::string_view path) {
+    return quoted_name(path) + " was deleted on disk.";
+}
+
+std::string loaded_line(std::string_view path, std::size_t byte_size) {
+    return "\U0001F4C2 Loaded: " + display_name(path) + " (" + std::to_string(byte_size) +
+           " bytes)";
+}
+
+std::string reloaded_line(std::string_view path, bool automatically) {
+    if (automatically)
+        return "\U0001F504 " + quoted_name(path) +
+               " changed on disk and was reloaded (it had no unsaved changes)";
+    return "\U0001F504 Reloaded " + quoted_name(path) + " from disk";
+}
+
+std::string not_opened_line(std::string_view path, std::string_view reason) {
+    return std::string(kWarningMark) + quoted_name(path) +
+           " was not opened: " + std::string(reason);
+}
+
+std::string repaired_surrogates_line(std::size_t count) {
+    return std::string(kWarningMark) + "The editor's text holds " + std::to_string(count) +
+           (count == 1 ? " lone UTF-16 surrogate" : " lone UTF-16 surrogates") +
+           ", which cannot be written as UTF-8: each is kept and saved as U+FFFD";
+}
+
+std::string unread_save_title(std::string_view path) {
+    return path.empty() ? std::string("Could not save the new program")
+                        : "Could not save " + quoted_name(path);
+}
+
+std::string unread_save_detail(std::string_view reason) {
+    return "The editor's text could not be read: " + std::string(reason) +
+           ". Nothing was written and the recovery copy is kept; save again once the page "
+           "answers.";
+}
+
+}  // namespace jex_studio::shell

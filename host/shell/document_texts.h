@@ -1,0 +1,41 @@
+#pragma once
+
+// The document's words: the window title, the questions, the log lines. Kept here once; tests
+// compare with these where the exact text is not itself the thing under test.
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace jex_studio::shell {
+
+inline constexpr std::string_view kRestoredLine =
+    "\u267B\uFE0F Restored unsaved text from the last session";
+inline constexpr std::string_view kRestartedLine =
+    "\u267B\uFE0F The page stopped unexpectedly and was restarted";
+inline constexpr std::string_view kWarningMark = "\u26A0 ";
+
+// "prog.c — JEX Studio — Quorvane" for a file, the product title alone without one; "• " in
+// front while closing would ask first.
+std::string document_window_title(std::string_view product_title, std::string_view path,
+                                  bool modified);
+// “prog.c”
+std::string quoted_name(std::string_view path);
+std::string close_question(std::string_view path);
+std::string open_question(std::string_view path, std::string_view other);
+
+// The bar above the editor.
+std::string changed_on_disk_text(std::string_view path);  // "“a.c” changed on disk."
+std::string deleted_on_disk_text(std::string_view path);  // "“a.c” was deleted on disk."
+
+// Log lines.
+std::string loaded_line(std::string_view path, std::size_t byte_size);
+std::string reloaded_line(std::string_view path, bool automatically);
+std::string not_opened_line(std::string_view path, std::string_view reason);
+std::string repaired_surrogates_line(std::size_t count);
+// The title and detail of the dialog when Save could not read the editor.
+std::string unread_save_title(std::string_view path);
+std::string unread_save_detail(std::string_view reason);
+
+}  // namespace jex_studio::shell

@@ -1,0 +1,100 @@
+#include "shell/file_watch.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "fake_backend.h"
+
+namespace jex_studio::shell {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileWatchTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "jex-watch-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        file = (dir / "a.c").string();
+        put(file, "int a;");
+        watch.watch(file, file_stamp(file));
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    static void put(const fs::path& path, std::string_view bytes) {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    void tick() { backend.advance(kFileWatchInterval); }
+
+    fs::path dir;
+    std::string file;
+    FakeBackend backend;
+    std::vector<DiskChange> seen;
+    FileWatch watch{backend, [this](DiskChange change) { seen.push_back(change); }};
+};
+
+TEST_F(FileWatchTest, NothingChangedNothingReported) {
+    tick();
+    tick();
+    EXPECT_TRUE(seen.empty());
+}
+
+// Each way another program changes the file, reported once per change, on the timer.
+TEST_F(FileWatchTest, ChangesReplacementsAndDeletionsAreReportedOnce) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&, const fs::path&)> act;
+        DiskChange expected;
+    };
+    const std::vector<Case> cases = {
+        {"rewritten", [](const std::string& f, const fs::path&) { put(f, "int changed;"); },
+         DiskChange::Changed},
+        {"replaced by rename",
+         [](const std::string& f, const fs::path& d) {
+             put(d / "new.c", "int b;");  // the same size
+             fs::rename(d / "new.c", f);
+         },
+         DiskChange::Changed},
+        {"deleted", [](const std::string& f, const fs::path&) { fs::remove(f); },
+         DiskChange::Deleted},
+        {"back after deletion", [](const std::string& f, const fs::path&) { put(f, "int c;"); },
+         DiskChange::Changed},
+    };
+    for (const Case& c : cases) {
+        seen.clear();
+        c.act(file, dir);
+        tick();
+        EXPECT_EQ(seen, std::vector<DiskChange>{c.expected}) << c.name;
+        tick();
+        EXPECT_EQ(seen.size(), 1u) << c.name << ": reported once";
+    }
+}
+
+// Two writes within one second that keep the size: the modification time in nanoseconds tells
+// them apart (and the inode, where the writer replaces the file).
+TEST_F(FileWatchTest, TwoChangesWithinASecondOfTheSameSizeAreBothSeen) {
+    put(file, "int b;");
+    tick();
+    put(file, "int c;");
+    tick();
+    EXPECT_EQ(seen, (std::vector<DiskChange>{DiskChange::Changed, DiskChange::Changed}));
+}
+
+TEST_F(FileWatchTest, AWatchOfNothingOrOfTheKnownStateReportsNothing) {
+    put(file, "int ours;");
+    watch.watch(file, file_stamp(file));  // our own save
+    tick();
+    watch.watch("", std::nullopt);
+    fs::remove(file);
+    tick();
+    EXPECT_TRUE(seen.empty());
+    EXPECT_TRUE(backend.timers.empty()) << "no timer without a file";
+}
+
+}  // namespace
+}  // namespace jex_studio::shell
