@@ -9,9 +9,6 @@ namespace jex_studio::shell {
 
 namespace {
 
-// An editing command waits this long for the page to say it may act.
-constexpr std::chrono::milliseconds kEditCheckLimit{1000};
-
 std::optional<RecoveryStore> open_recovery_store(const std::string& directory) {
     auto opened = RecoveryStore::open(directory);
     if (auto* ready = std::get_if<RecoveryStore>(&opened))
@@ -82,26 +79,20 @@ void Studio::menu_action(MenuAction action) {
         case MenuAction::SaveAs:
             document_->save_as();
             return;
-        case MenuAction::Undo:
-        case MenuAction::Redo:
-            backend_.ask_page(std::string(may_edit_script(action)), kEditCheckLimit,
-                              [&backend = backend_, action](std::optional<std::string> may) {
-                                  if (may.has_value() && *may == std::string_view("true"))
-                                      backend.execute_editing_command(action);
-                              });
-            return;
         case MenuAction::Cut:
         case MenuAction::Copy:
         case MenuAction::Paste:
         case MenuAction::SelectAll:
             backend_.execute_editing_command(action);
             return;
+        case MenuAction::Undo:
+        case MenuAction::Redo:
         case MenuAction::Find:
         case MenuAction::FindNext:
         case MenuAction::FindPrevious:
         case MenuAction::Replace:
         case MenuAction::GoToLine:
-            backend_.run_in_page(std::string(find_bar_script(action)));
+            backend_.run_in_page(editor_command_script(action));
             return;
         case MenuAction::ToggleFullScreen:
             backend_.toggle_fullscreen();

@@ -16,8 +16,6 @@
   const LONGEST_WAIT_MS = 1000;
 
   let reported = editor.value;
-  // The text an opened file put into the editor: Undo stops there.
-  let undoFloor = null;
   let quietTimer = 0;
   let longestTimer = 0;
 
@@ -71,7 +69,6 @@
     // here: Undo never brings another document's text back under this file's name.
     open(text, name, size) {
       editor.value = text;
-      undoFloor = editor.value;
       editor.focus();
       editor.setSelectionRange(0, 0);
       editor.scrollTop = 0;
@@ -83,11 +80,6 @@
       return editor.value;
     },
     log,
-    // False while the editor holds an opened file's text as it came: there is nothing of this
-    // document's to undo.
-    mayUndo() {
-      return undoFloor === null || editor.value !== undoFloor;
-    },
   });
 
   report('started');
