@@ -33,6 +33,7 @@ export function createEditor({text, placeholderText, onUserChange}) {
         highlightSelectionMatches(),
         lintGutter(),
         autocompletion({selectOnOpen: false, activateOnTyping: true}),
+        EditorState.allowMultipleSelections.of(true),
         EditorState.tabSize.of(INDENT.length),
         indentUnit.of(INDENT),
         cLanguage(),
@@ -67,8 +68,7 @@ export function createEditor({text, placeholderText, onUserChange}) {
         setText(replacement, historyKind, {quiet = false} = {}) {
             if (historyKind === 'fresh') {
                 view.setState(newState(replacement));
-                view.dispatch({effects: EditorView.scrollIntoView(0, {y: 'start'})});
-                view.scrollDOM.scrollTop = 0;
+                        view.scrollDOM.scrollTop = 0;
                 view.scrollDOM.scrollLeft = 0;
                 view.focus();
                 return;
