@@ -14,6 +14,9 @@ import {findPanel} from './find_panel.js';
 import {editorKeys} from './keys.js';
 
 const INDENT = '    ';
+// Ctrl+Enter is the page's Encode key: the editor leaves it (and inserts no blank line).
+const PAGE_KEYS = ['Mod-Enter'];
+const libraryKeys = defaultKeymap.filter((binding) => !PAGE_KEYS.includes(binding.key));
 
 // Marks a change that the text area's value setter made: its caller says so itself.
 const fromValueSetter = Annotation.define();
@@ -39,7 +42,7 @@ export function createEditor({text, placeholderText, onUserChange}) {
         cLanguage(),
         findPanel(),
         editorKeys(),
-        keymap.of([...completionKeymap, ...lintKeymap, ...historyKeymap, ...defaultKeymap]),
+        keymap.of([...completionKeymap, ...lintKeymap, ...historyKeymap, ...libraryKeys]),
         placeholderText ? placeholder(placeholderText) : [],
         EditorView.contentAttributes.of({
             'aria-label': 'C source',
