@@ -261,9 +261,12 @@ test('the editor keys', async (t) => {
         for (const key of keys) {
             if (key.length === 1) await page.keyboard.type(key);
             else await page.keyboard.press(key);
-            if (key === 'Control+Space') await page.waitForSelector('.cm-tooltip-autocomplete');
-            // The list takes keys only a moment after it opened (its interaction delay).
-            if (key === 'ArrowDown') await page.waitForTimeout(150);
+            if (key === 'Control+Space') {
+                await page.waitForSelector('.cm-tooltip-autocomplete');
+                // The list takes keys only a moment after it opened (its interaction delay).
+                await page.waitForTimeout(200);
+            }
+            if (key === 'ArrowDown') await page.waitForSelector('.cm-tooltip-autocomplete li[aria-selected]');
         }
         assert.equal(await value(page), after.replace('|', ''), what);
         if (after.includes('|')) assert.deepEqual(await selection(page), [after.indexOf('|'), after.indexOf('|')], what);
