@@ -3,7 +3,7 @@
 set -euo pipefail
 
 build=(build-essential cmake pkg-config python3 libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev
-       nlohmann-json3-dev libglib2.0-dev node-prismjs)
+       nlohmann-json3-dev libglib2.0-dev)
 run=(xvfb xauth fonts-noto-color-emoji)
 test=(googletest libgtest-dev libgmock-dev xvfb xauth webkit2gtk-driver imagemagick xdotool
       chromium fonts-noto-color-emoji desktop-file-utils appstream dpkg-dev file clang libclang-rt-14-dev hyperfine
@@ -14,7 +14,9 @@ case "${1:-}" in
     test) wanted=("${build[@]}" "${test[@]}") ;;
     *) echo "usage: $0 run|test" >&2; exit 2 ;;
 esac
-command -v node >/dev/null 2>&1 || { [ "$1" = test ] && wanted+=(nodejs npm); }
+# Node and npm bundle the editor (host/shell/editor/) and run the page tests; a Node that is
+# already there (any source) will do.
+command -v npm >/dev/null 2>&1 || wanted+=(nodejs npm)
 
 missing=()
 for pkg in "${wanted[@]}"; do

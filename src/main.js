@@ -249,83 +249,15 @@
         appendOutput('  (simulated — compile with JEX CLI for real output)', 'dim');
     }
 
-    // The engine's insertText command is exact but slow on many lines: its time grows with the
-    // square of the line count (400 lines took over a second in the studio). Up to this many line
-    // breaks it is quick enough.
-    const QUICK_INSERT_MAX_BREAKS = 20;
-    // Escaped markup, which a text area takes as plain text, goes in with a time that grows with
-    // the length only, about 2 s for 5000 lines of code in the studio. A longer text is set as the
-    // editor's value, which Undo cannot take back, rather than hold the page for seconds.
-    const UNDOABLE_TEXT_MAX_LENGTH = 256 * 1024;
-
-    const escapeMarkup = (text) =>
-        text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
-
-    // The editing commands that put `text` in place of the selection, in the order to try.
-    function insertCommands(text) {
-        if (text === '') return [['delete']];  // the engine inserts no empty text
-        const exact = ['insertText', text];
-        if (text.split('\n').length - 1 <= QUICK_INSERT_MAX_BREAKS) return [exact];
-        // WebKit drops a final line feed of inserted markup and Chromium keeps it.
-        const markup = escapeMarkup(text);
-        const withFinalBreak = text.endsWith('\n') ? [['insertHTML', markup + '\n']] : [];
-        return [...withFinalBreak, ['insertHTML', markup], exact];
-    }
-
-    // Sets the editor's value as a script does, which fires no `input` of its own: the event is
-    // sent all the same, since whoever follows the editor follows its input events.
-    function setEditorValue(text) {
-        codeInput.value = text;
-        codeInput.dispatchEvent(new Event('input', { bubbles: true }));
-    }
-
-    // Puts `text` in place of the editor's characters [start, end) as one step of its undo
-    // stack, which fires `input` as typing does. An attempt that does not give exactly the
-    // expected text is undone before the next; when none does, the value is set.
-    function replaceEditorRange(start, end, text) {
-        const value = codeInput.value;
-        const expected = value.slice(0, start) + text + value.slice(end);
-        for (const [command, argument] of insertCommands(text)) {
-            codeInput.setSelectionRange(start, end);
-            if (document.execCommand(command, false, argument) && codeInput.value === expected) return;
-            if (codeInput.value !== value) document.execCommand('undo');
-            if (codeInput.value !== value) break;
-        }
-        setEditorValue(expected);
-    }
-
-    // Replaces the editor's whole text through the engine's editing commands rather than its
-    // value, so that Undo brings back the text a Clear or a Load replaced. The editor keeps the
-    // focus, ready for Undo or typing. Every such write fires `input` and then `text-replaced`
-    // on the editor: what was said about the old text (marks, positions) no longer holds.
+    // Replaces the editor's whole text (Load, Clear). Where the studio's editor stands in for the
+    // text area, setting the value is one step of its undo history, so Undo brings back the text
+    // a Clear or a Load replaced. Every such write fires `input` and then `text-replaced` on the
+    // editor: what was said about the old text (marks, positions) no longer holds.
     function replaceEditorText(text) {
-        // The editor keeps line feeds only, as it does for any value set; the commands would
-        // take a carriage return for something else.
-        const lines = text.replace(/\r\n?/g, '\n');
+        codeInput.value = text;
         codeInput.focus();
-        if (lines.length > UNDOABLE_TEXT_MAX_LENGTH) setEditorValue(lines);
-        else replaceEditorRange(0, codeInput.value.length, lines);
+        codeInput.dispatchEvent(new Event('input', { bubbles: true }));
         codeInput.dispatchEvent(new Event('text-replaced', { bubbles: true }));
-    }
-
-    // The studio's own editor keys and its restore of a recovery copy change the text through
-    // these same two functions: they ask with an `edit-request` on the editor whose detail is
-    // JSON, { text } for the whole text or { text, start, end } for a range.
-    function handleEditRequest(event) {
-        let request;
-        try {
-            request = JSON.parse(event.detail);
-        } catch (ignored) {
-            return;
-        }
-        if (!request || typeof request.text !== 'string') return;
-        const { start, end, text } = request;
-        if (Number.isInteger(start) && Number.isInteger(end) && start >= 0 && start <= end
-            && end <= codeInput.value.length) {
-            replaceEditorRange(start, end, text);
-        } else if (start === undefined && end === undefined) {
-            replaceEditorText(text);
-        }
     }
 
     // An action that sends or reads the editor's text says so, with the text, on the editor.
@@ -499,7 +431,6 @@
     byId('clear-code').addEventListener('click', () => handleClearCode());
     byId('watch-toggle').addEventListener('change', () => toggleWatch());
     document.addEventListener('keydown', handleShortcut);
-    codeInput.addEventListener('edit-request', handleEditRequest);
 
     refreshDashboard();
     setInterval(refreshDashboard, DASHBOARD_PERIOD_MS);

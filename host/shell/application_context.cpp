@@ -44,8 +44,10 @@ std::variant<ApplicationContext, std::string> build_application_context(const Ba
         context.bridge_scripts.emplace_back(page_bridge_script());
     for (const PageScript& script : shell_page_scripts())
         context.shell_scripts.emplace_back(script.source);
-    for (const PageScript& style : shell_page_styles())
-        context.shell_styles.emplace_back(style.source);
+    for (const PageScript& script : editor_page_scripts())
+        context.editor_scripts.emplace_back(script.source);
+    for (const PageScript& sheet : shell_style_sheets())
+        context.style_sheets.emplace_back(sheet.source);
     return context;
 }
 

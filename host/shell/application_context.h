@@ -45,8 +45,10 @@ struct ApplicationContext {
     std::vector<std::string> bridge_scripts;  // run in the page before its own scripts
     // Run in the shell's private world after the page's own script; see page_scripts.h.
     std::vector<std::string> shell_scripts;
-    // Style sheets for the page's top frame (page_styles/).
-    std::vector<std::string> shell_styles;
+    // Run in the page's own world after the page's own script: the editor.
+    std::vector<std::string> editor_scripts;
+    // Added to the page as user style sheets.
+    std::vector<std::string> style_sheets;
 };
 
 class Backend;

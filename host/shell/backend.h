@@ -69,7 +69,8 @@ class Backend {
     virtual std::string state_directory() const = 0;
 
     // Opens the display, creates the web context, the web view (the page's bridge script in the
-    // page's world, the relay and `context.shell_scripts` in the private world) and the window
+    // page's world, the relay and `context.shell_scripts` in the private world, then
+    // `context.editor_scripts` in the page's world, and `context.style_sheets`) and the window
     // with the menu of default_menu_bar(), loads the start page, and runs the event loop until
     // quit(). The reason when nothing could be built.
     virtual std::optional<std::string> run(const ApplicationContext& context,

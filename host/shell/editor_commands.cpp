@@ -1,42 +1,41 @@
 #include "shell/editor_commands.h"
 
+#include <string_view>
+
 namespace jex_studio::shell {
 
 namespace {
 
-// A function body (Backend::call_in_page).
-constexpr std::string_view kMayEdit = R"js(
-  const field = document.activeElement;
-  return String(!!field && (field.isContentEditable || typeof field.selectionStart === 'number'));
-)js";
-
-}  // namespace
-
-std::string_view may_edit_script(MenuAction action) {
+// The editor's name for the command behind a menu action; empty for others.
+std::string_view command_name(MenuAction action) {
     switch (action) {
         case MenuAction::Undo:
+            return "undo";
         case MenuAction::Redo:
-            return kMayEdit;
+            return "redo";
+        case MenuAction::Find:
+            return "find";
+        case MenuAction::FindNext:
+            return "find-next";
+        case MenuAction::FindPrevious:
+            return "find-previous";
+        case MenuAction::Replace:
+            return "replace";
+        case MenuAction::GoToLine:
+            return "go-to-line";
         default:
             return {};
     }
 }
 
-std::string_view find_bar_script(MenuAction action) {
-    switch (action) {
-        case MenuAction::Find:
-            return "window.jexFind?.find()";
-        case MenuAction::FindNext:
-            return "window.jexFind?.findNext()";
-        case MenuAction::FindPrevious:
-            return "window.jexFind?.findPrevious()";
-        case MenuAction::Replace:
-            return "window.jexFind?.replace()";
-        case MenuAction::GoToLine:
-            return "window.jexFind?.goToLine()";
-        default:
-            return {};
-    }
+}  // namespace
+
+std::string editor_command_script(MenuAction action) {
+    const std::string_view name = command_name(action);
+    if (name.empty())
+        return {};
+    return "document.dispatchEvent(new CustomEvent('jex-editor:command', {detail: '" +
+           std::string(name) + "'}));";
 }
 
 }  // namespace jex_studio::shell

@@ -1,9 +1,6 @@
-# Writes the scripts (or style sheets) named in INPUTS (a ;-list of files) into OUTPUT as the
-# table behind FUNCTION (shell_page_scripts() by default), in the order given. The texts go in
-# as raw string literals.
-if(NOT FUNCTION)
-  set(FUNCTION shell_page_scripts)
-endif()
+# Writes the files named in INPUTS (a ;-list) into OUTPUT as the table behind the function
+# FUNCTION (declared in shell/page_scripts.h), in the order given. The texts go in as raw string
+# literals.
 set(entries "")
 foreach(input IN LISTS INPUTS)
   file(READ "${input}" text)
@@ -14,7 +11,7 @@ foreach(input IN LISTS INPUTS)
   get_filename_component(name "${input}" NAME)
   string(APPEND entries "    {\"${name}\", R\"jexscript(${text})jexscript\"},\n")
 endforeach()
-file(WRITE "${OUTPUT}.tmp" "// Generated at build time from host/shell/page_scripts/ or page_styles/. Do not edit.
+file(WRITE "${OUTPUT}.tmp" "// Generated at build time by host/shell/embed_scripts.cmake. Do not edit.
 #include \"shell/page_scripts.h\"
 
 namespace jex_studio::shell {

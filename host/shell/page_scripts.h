@@ -5,20 +5,26 @@
 
 namespace jex_studio::shell {
 
-// A script the shell adds to the page: host/shell/page_scripts/NAME.js, compiled in at build time.
-// These run in the shell's private script world once the document has been parsed (after the
-// page's own script), so they see and extend the page's DOM while the page cannot see them.
-// They are plain DOM code: any backend that can run a script in an isolated world can use them.
+// A file the shell adds to the page, compiled in at build time. They are plain DOM code and CSS:
+// any backend that can run a script in a page's world, in an isolated world, and add a user style
+// sheet can use them.
 struct PageScript {
     std::string_view name;
     std::string_view source;
 };
 
-// In the order they are injected.
+// host/shell/page_scripts/*.js (SHELL_PAGE_SCRIPTS in host/shell/CMakeLists.txt), in the order
+// they are injected. These run in the shell's private script world once the document has been
+// parsed (after the page's own script), so they see and extend the page's DOM while the page
+// cannot see them.
 std::span<const PageScript> shell_page_scripts();
-// The shell's style sheets for the page, host/shell/page_styles/NAME.css, compiled in the same
-// way: added as user style sheets, so the page's content security policy does not apply to them
-// and no script carries style in strings.
-std::span<const PageScript> shell_page_styles();
+
+// The editor (EDITOR_PAGE_SCRIPTS: the bundle of host/shell/editor/). It runs in the page's own
+// script world once the document has been parsed, after the page's script, since the text area's
+// `value` that it defines is seen only in the world that defines it.
+std::span<const PageScript> editor_page_scripts();
+
+// Style sheets for the page (SHELL_STYLE_SHEETS), added as user style sheets.
+std::span<const PageScript> shell_style_sheets();
 
 }  // namespace jex_studio::shell

@@ -2,27 +2,22 @@
 
 #include <string_view>
 
+#include "shell/editor_keys.h"
+
 namespace jex_studio::shell {
 
 namespace {
 
 constexpr std::string_view kEllipsis = "\u2026";
 
-// Keys that no menu item carries: the page's own (src/main.js) and those of the shell's page
-// scripts (editor_keys.js, diagnostic_links.js). Change them here when those scripts change.
-const std::vector<ShortcutGroup>& page_key_groups() {
-    static const std::vector<ShortcutGroup> groups = {
-        {"Actions", {{"<Primary>Return", "Encode"}, {"<Primary>r", "Run"}}},
-        {"Editor",
-         {{"Tab", "Indent the line or the selected lines"},
-          {"<Shift>Tab", "Take one level of indentation off"},
-          {"Return", "New line, keeping the indentation"},
-          {"braceright", "At the start of a line, take one level off"},
-          {"Escape&Tab", "Move the focus out of the editor (Escape, then Tab)"}}},
-        {"Diagnostics",
-         {{"F8", "Go to the next error location"},
-          {"<Shift>F8", "Go to the previous error location"}}},
-    };
+// Keys that no menu item carries: the page's own (src/main.js), then the editor's from the table
+// it binds them from (editor/keys.json), without those the Edit menu lists already.
+std::vector<ShortcutGroup> page_key_groups() {
+    std::vector<ShortcutGroup> groups = {
+        {"Actions", {{"<Primary>Return", "Encode"}, {"<Primary>r", "Run"}}}, {"Editor", {}}};
+    for (const EditorKey& key : editor_key_table())
+        if (!key.menu)
+            groups.back().shortcuts.push_back({accelerator_of(key.key), std::string(key.title)});
     return groups;
 }
 
@@ -55,7 +50,7 @@ std::vector<ShortcutGroup> studio_shortcuts(const std::vector<Menu>& menu_bar) {
         if (!group.shortcuts.empty())
             groups.push_back(std::move(group));
     }
-    const auto& page = page_key_groups();
+    const auto page = page_key_groups();
     groups.insert(groups.end(), page.begin(), page.end());
     return groups;
 }

@@ -22,7 +22,7 @@ struct ShortcutGroup {
 
 // Every key of the studio, for the shortcuts window: one group per menu of `menu_bar` that has
 // items with keys (in menu order, each item with all of its keys), then the keys that the page
-// and the shell's page scripts handle themselves: the actions, the editor and the diagnostics.
+// and the editor handle themselves: the actions and the editor's key table.
 std::vector<ShortcutGroup> studio_shortcuts(const std::vector<Menu>& menu_bar);
 
 }  // namespace jex_studio::shell

@@ -10,9 +10,6 @@ namespace jex_studio::shell {
 
 namespace {
 
-// An editing command waits this long for the page to say it may act.
-constexpr std::chrono::milliseconds kEditCheckLimit{1000};
-
 // A page that dies this often within the window is not helped by another reload.
 constexpr std::size_t kCrashLimit = 3;
 constexpr auto kCrashWindow = std::chrono::seconds(60);
@@ -105,26 +102,20 @@ void Studio::menu_action(MenuAction action) {
         case MenuAction::SaveAs:
             document_->save_as();
             return;
-        case MenuAction::Undo:
-        case MenuAction::Redo:
-            questions_.ask(std::string(may_edit_script(action)), {}, kEditCheckLimit,
-                           [&backend = backend_, action](PageAnswer may) {
-                               if (may.text == std::string_view("true"))
-                                   backend.execute_editing_command(action);
-                           });
-            return;
         case MenuAction::Cut:
         case MenuAction::Copy:
         case MenuAction::Paste:
         case MenuAction::SelectAll:
             backend_.execute_editing_command(action);
             return;
+        case MenuAction::Undo:
+        case MenuAction::Redo:
         case MenuAction::Find:
         case MenuAction::FindNext:
         case MenuAction::FindPrevious:
         case MenuAction::Replace:
         case MenuAction::GoToLine:
-            backend_.run_in_page(std::string(find_bar_script(action)));
+            backend_.run_in_page(editor_command_script(action));
             return;
         case MenuAction::ToggleFullScreen:
             backend_.toggle_fullscreen();

@@ -4,12 +4,12 @@
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { useBrowser, openPage, setPlan, STUDIO_SCRIPTS } = require('./harness');
+const { useBrowser, openPage, setPlan, STUDIO } = require('./harness');
 
 useBrowser();
 
 // Every script of the studio, in its order.
-const SHELL_SCRIPTS = STUDIO_SCRIPTS;
+const { shellScripts: SHELL_SCRIPTS, editor: EDITOR } = STUDIO;
 const HOLD_REST = { get_cluster_status: { hold: true }, run_gpu_benchmark: { hold: true } };
 const BLOCKING_IMPACTS = new Set(['moderate', 'serious', 'critical']);
 
@@ -25,10 +25,10 @@ async function axeFindings(page) {
 test('axe-core finds nothing moderate or worse, at start and with a failure in the log', async (t) => {
     const states = [
         ['at start, development mode', {}, null],
-        ['at start, in the studio', { host: HOLD_REST, shellScripts: SHELL_SCRIPTS }, null],
-        ['a failure with locations', { host: HOLD_REST, shellScripts: SHELL_SCRIPTS },
+        ['at start, in the studio', { host: HOLD_REST, shellScripts: SHELL_SCRIPTS, editor: EDITOR }, null],
+        ['a failure with locations', { host: HOLD_REST, shellScripts: SHELL_SCRIPTS, editor: EDITOR },
             'Compilation failed: /tmp/jex_gui_input.c:3:5: error: expected \';\''],
-        ['the narrow layout', { host: HOLD_REST, shellScripts: SHELL_SCRIPTS,
+        ['the narrow layout', { host: HOLD_REST, shellScripts: SHELL_SCRIPTS, editor: EDITOR,
             viewport: { width: 700, height: 800 } }, null],
     ];
     for (const [label, options, failure] of states) {
@@ -70,7 +70,7 @@ const focusOutline = (page) => page.evaluate(async () => {
 const RING = { style: 'solid', width: '2px', color: 'rgb(88, 166, 255)' };
 
 test('keyboard focus shows a ring in the accent colour; a click does not', async (t) => {
-    const page = await openPage(t, { host: HOLD_REST, shellScripts: SHELL_SCRIPTS });
+    const page = await openPage(t, { host: HOLD_REST, shellScripts: SHELL_SCRIPTS, editor: EDITOR });
     // Escape, then Tab, leaves the editor for the Encode button; Tab goes on from there.
     await page.focus('#code-input');
     await page.keyboard.press('Escape');
@@ -86,7 +86,7 @@ test('keyboard focus shows a ring in the accent colour; a click does not', async
 });
 
 test('a diagnostic link reached by the keyboard shows the ring too', async (t) => {
-    const page = await openPage(t, { host: HOLD_REST, shellScripts: SHELL_SCRIPTS });
+    const page = await openPage(t, { host: HOLD_REST, shellScripts: SHELL_SCRIPTS, editor: EDITOR });
     await setPlan(page, 'transpile_code', { reject: 'Compilation failed: jex_gui_input.c:2:1: error: x' });
     await page.click('#encode-btn');
     await page.waitForSelector('#output-content a.diagnostic-link');
@@ -100,8 +100,12 @@ test('a diagnostic link reached by the keyboard shows the ring too', async (t) =
     assert.deepEqual(await focusOutline(page), { id: 'diagnostic-link', ...RING });
 });
 
-test('the editor never shows a ring: its caret marks the focus', async (t) => {
-    const page = await openPage(t, { shellScripts: SHELL_SCRIPTS });
-    await page.click('#code-input');
-    assert.equal((await focusOutline(page)).style, 'none');
+test('the editor shows the focus with a ring inside its edge, not clipped', async (t) => {
+    const page = await openPage(t, { shellScripts: SHELL_SCRIPTS, editor: EDITOR });
+    await page.click('.cm-content');
+    const ring = await page.$eval('#code-editor', (el) => {
+        const style = getComputedStyle(el);
+        return [style.outlineStyle, style.outlineOffset];
+    });
+    assert.deepEqual(ring, ['solid', '-1px']);
 });

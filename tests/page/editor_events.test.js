@@ -7,7 +7,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { useBrowser, openPage, setPlan } = require('./harness');
+const { useBrowser, openPage, setPlan, setEditor, STUDIO } = require('./harness');
 
 useBrowser();
 
@@ -27,8 +27,8 @@ const record = (page) => page.evaluate(() => {
 const events = (page) => page.evaluate(() => window.__events.splice(0));
 const editorValue = (page) => page.$eval('#code-input', (el) => el.value);
 
-test('every write of the whole text fires input, then text-replaced', async (t) => {
-    const page = await openPage(t);
+for (const [where, options] of [['the plain page', {}], ['the studio', STUDIO]]) test(`every write of the whole text fires input, then text-replaced, in ${where}`, async (t) => {
+    const page = await openPage(t, options);
     await record(page);
     const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'jex-events-'));
     t.after(() => fs.rmSync(folder, { recursive: true, force: true }));
@@ -37,9 +37,8 @@ test('every write of the whole text fires input, then text-replaced', async (t) 
     await page.click('#clear-code');
     assert.deepEqual(names(await events(page)), ['input', 'text-replaced'], 'Clear');
 
-    // A short file, a long one (markup insert) and one past the undoable length (value set).
     for (const [what, text] of [['short', 'int a;\r\n'], ['long', 'int b;\n'.repeat(400)],
-        ['past the undo limit', 'int c;\n'.repeat(40000)]]) {
+        ['longer', 'int c;\n'.repeat(40000)]]) {
         const file = path.join(folder, 'f.c');
         fs.writeFileSync(file, text);
         const chooser = page.waitForEvent('filechooser');
@@ -52,20 +51,21 @@ test('every write of the whole text fires input, then text-replaced', async (t) 
         assert.equal(await editorValue(page), text.replace(/\r\n/g, '\n'), what);
     }
 
-    // The shell's whole-text replace, asked for with an edit request, and a range edit.
-    await page.$eval('#code-input', (el) => el.dispatchEvent(new CustomEvent('edit-request',
-        { detail: JSON.stringify({ text: 'int restored;' }) })));
-    assert.deepEqual(names(await events(page)), ['input', 'text-replaced'], 'restore');
-    await page.$eval('#code-input', (el) => el.dispatchEvent(new CustomEvent('edit-request',
-        { detail: JSON.stringify({ start: 4, end: 12, text: 'kept' }) })));
-    assert.deepEqual(names(await events(page)), ['input'], 'a range edit is no whole-text write');
-    assert.equal(await editorValue(page), 'int kept;');
+    if (options.editor) {
+        // The shell's whole-text replace, through the editor's events.
+        for (const history of ['fresh', 'undoable']) {
+            await page.evaluate((h) => document.dispatchEvent(new CustomEvent('jex-editor:set-text',
+                { detail: JSON.stringify({ text: 'int ' + h + ';', history: h }) })), history);
+            assert.deepEqual(names(await events(page)), ['input', 'text-replaced'], history);
+            assert.equal(await editorValue(page), 'int ' + history + ';');
+        }
+    }
     assert.deepEqual(page.errors, []);
 });
 
 test('actions announce the text they read, and failures their text on the log line', async (t) => {
-    const page = await openPage(t, { host: HOLD_REST });
-    await page.fill('#code-input', '\n  int main(void) { return 0; }\n');
+    const page = await openPage(t, { host: HOLD_REST, ...STUDIO });
+    await setEditor(page, '\n  int main(void) { return 0; }\n');
     await record(page);
     await setPlan(page, 'transpile_code', { reject: 'Compilation failed: boom' });
     await page.click('#encode-btn');

@@ -6,12 +6,14 @@
 const fs = require('node:fs');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
+const { execFileSync } = require('node:child_process');
+const os = require('node:os');
 const { before, after } = require('node:test');
 const { chromium } = require('playwright-core');
 
 const PAGE_URL = pathToFileURL(path.resolve(__dirname, '../../src/index.html')).href;
 const SHELL_SCRIPTS_DIR = path.resolve(__dirname, '../../host/shell/page_scripts');
-const PRISM_COMPONENTS_DIR = process.env.PRISM_COMPONENTS_DIR || '/usr/share/nodejs/prismjs/components';
+const EDITOR_DIR = path.resolve(__dirname, '../../host/shell/editor');
 
 // Every script the studio runs in its private world, in its order, as the build names them.
 const STUDIO_SCRIPTS = (() => {
@@ -20,9 +22,31 @@ const STUDIO_SCRIPTS = (() => {
     return list.trim().split(/\s+/);
 })();
 
-// Prism's files come from its Debian package, the shell's own from its folder.
-const shellScriptPath = (name) =>
-    path.join(name.startsWith('prism-') ? PRISM_COMPONENTS_DIR : SHELL_SCRIPTS_DIR, name);
+const shellScriptPath = (name) => path.join(SHELL_SCRIPTS_DIR, name);
+
+// The studio's editor, bundled from its folder as the build does it (once per test file), and
+// its style sheet.
+let editorBundle = null;
+function editorFiles() {
+    if (!editorBundle) {
+        const output = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'jex-editor-')), 'editor.js');
+        execFileSync('bash', [path.join(EDITOR_DIR, 'bundle.sh'), output], { stdio: ['ignore', 'ignore', 'inherit'] });
+        editorBundle = {
+            script: fs.readFileSync(output, 'utf8'),
+            style: fs.readFileSync(path.join(EDITOR_DIR, 'editor.css'), 'utf8'),
+        };
+        fs.rmSync(path.dirname(output), { recursive: true, force: true });
+    }
+    return editorBundle;
+}
+
+// Puts the editor in place as the studio does: its style sheet, then its script in the page's own
+// world after the page's script.
+async function startEditor(page) {
+    const { script, style } = editorFiles();
+    await page.addStyleTag({ content: style });
+    await page.addScriptTag({ content: script });
+}
 
 const CHROMIUM_PATH = process.env.CHROMIUM_PATH || '/usr/bin/chromium';
 const CHROMIUM_ARGS = [
@@ -102,10 +126,12 @@ async function runShellScripts(page, names) {
 //   host: plans for the stand-in bridge (host mode); absent means development mode;
 //   clock: install the page clock before load, so timers run only when the test says so;
 //   viewport: { width, height };
-//   shellScripts: names of the shell's page scripts to run after the page's script.
+//   editor: put the studio's editor in place of the text area, as the studio does;
+//   shellScripts: names of the shell's page scripts to run after the page's script (and the
+//   editor).
 // The page's script errors are collected in page.errors; tests check it stays empty.
 async function openPage(t, {
-    host, clock = false, viewport = { width: 1400, height: 900 }, shellScripts = [],
+    host, clock = false, viewport = { width: 1400, height: 900 }, shellScripts = [], editor = false,
 } = {}) {
     const context = await browser.newContext({ viewport });
     t.after(() => context.close());
@@ -119,6 +145,7 @@ async function openPage(t, {
         await page.clock.pauseAt(1000);
     }
     await page.goto(PAGE_URL);
+    if (editor) await startEditor(page);
     if (shellScripts.length > 0) await runShellScripts(page, shellScripts);
     return page;
 }
@@ -154,13 +181,18 @@ function setPlan(page, command, plan) {
     return page.evaluate(([c, p]) => { window.__bridge.plans[c] = p; }, [command, plan]);
 }
 
+// Sets the editor's text as a script does, with the `input` that the page's own writes send.
 async function setEditor(page, source) {
-    await page.fill('#code-input', source);
+    await page.$eval('#code-input', (el, text) => {
+        el.value = text;
+        el.dispatchEvent(new Event('input', { bubbles: true }));
+    }, source);
 }
 
 module.exports = {
     PAGE_URL,
     STUDIO_SCRIPTS,
+    STUDIO: { editor: true, shellScripts: STUDIO_SCRIPTS },
     SHELL_SCRIPTS_DIR,
     CHROMIUM_PATH,
     CHROMIUM_ARGS,

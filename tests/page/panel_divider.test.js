@@ -4,12 +4,12 @@
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { useBrowser, openPage, STUDIO_SCRIPTS } = require('./harness');
+const { useBrowser, openPage, setEditor, STUDIO } = require('./harness');
 
 useBrowser();
 
 // Every script of the studio, in its order: the gutter and the painted layer take their room.
-const SHELL_SCRIPTS = STUDIO_SCRIPTS;
+const { shellScripts: SHELL_SCRIPTS, editor: EDITOR } = STUDIO;
 
 const widths = (page) => page.evaluate(() => {
     const width = (selector) => document.querySelector(selector).getBoundingClientRect().width;
@@ -28,7 +28,7 @@ async function drag(page, toX) {
 
 test('the panels start equal and exactly as wide as without the divider', async (t) => {
     const plain = await widths(await openPage(t));
-    const page = await openPage(t, { shellScripts: SHELL_SCRIPTS });
+    const page = await openPage(t, { shellScripts: SHELL_SCRIPTS, editor: EDITOR });
     const divided = await widths(page);
     assert.deepEqual(divided, plain);
     assert.ok(Math.abs(divided.editor - divided.output) <= 1, JSON.stringify(divided));
@@ -38,7 +38,7 @@ test('the panels start equal and exactly as wide as without the divider', async 
 });
 
 test('dragging moves the boundary, within limits; a double-click resets it', async (t) => {
-    const page = await openPage(t, { shellScripts: SHELL_SCRIPTS });
+    const page = await openPage(t, { shellScripts: SHELL_SCRIPTS, editor: EDITOR });
     const start = await widths(page);
     // [label, where the pointer is let go, the editor's width then (within 2 pixels)]. At either
     // end a panel keeps 240 pixels, or what its content needs if that is more: the gutter
@@ -62,10 +62,10 @@ test('dragging moves the boundary, within limits; a double-click resets it', asy
 });
 
 test('90-character lines fit beside a usable log once the editor is widened', async (t) => {
-    const page = await openPage(t, { shellScripts: SHELL_SCRIPTS });
+    const page = await openPage(t, { shellScripts: SHELL_SCRIPTS, editor: EDITOR });
     const line = 'x'.repeat(90);
-    await page.fill('#code-input', line);
-    const fits = () => page.$eval('#code-input', (el) => el.scrollWidth <= el.clientWidth);
+    await setEditor(page, line);
+    const fits = () => page.$eval('.cm-scroller', (el) => el.scrollWidth <= el.clientWidth);
     assert.equal(await fits(), false, 'at the equal split a 90-character line scrolls');
     await drag(page, 860);
     assert.equal(await fits(), true);
@@ -73,7 +73,7 @@ test('90-character lines fit beside a usable log once the editor is widened', as
 });
 
 test('in the narrow stacked layout the divider is hidden and a share set before has no effect', async (t) => {
-    const page = await openPage(t, { shellScripts: SHELL_SCRIPTS });
+    const page = await openPage(t, { shellScripts: SHELL_SCRIPTS, editor: EDITOR });
     await drag(page, 900);
     await page.setViewportSize({ width: 700, height: 800 });
     const stacked = await page.evaluate(() => {

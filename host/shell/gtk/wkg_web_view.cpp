@@ -22,6 +22,14 @@ void add_script(WebKitUserContentManager* content, std::string_view source, cons
     webkit_user_script_unref(script);
 }
 
+void add_style_sheet(WebKitUserContentManager* content, const std::string& source) {
+    WebKitUserStyleSheet* sheet =
+        webkit_user_style_sheet_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                    WEBKIT_USER_STYLE_LEVEL_AUTHOR, nullptr, nullptr);
+    webkit_user_content_manager_add_style_sheet(content, sheet);
+    webkit_user_style_sheet_unref(sheet);
+}
+
 // Only the page origin may be shown, in the window or in any frame; the page never opens a
 // second window. This also keeps foreign content away from the bridge.
 gboolean decide_policy_cb(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -69,13 +77,10 @@ WebKitWebView* create_web_view(Shell& shell) {
         add_script(content, script, nullptr);
     for (const auto& script : shell.context.shell_scripts)
         add_script(content, script, world.c_str(), WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END);
-    for (const auto& style : shell.context.shell_styles) {
-        WebKitUserStyleSheet* sheet =
-            webkit_user_style_sheet_new(style.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                        WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
-        webkit_user_content_manager_add_style_sheet(content, sheet);
-        webkit_user_style_sheet_unref(sheet);
-    }
+    for (const auto& script : shell.context.editor_scripts)
+        add_script(content, script, nullptr, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END);
+    for (const auto& sheet : shell.context.style_sheets)
+        add_style_sheet(content, sheet);
 
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_enable_javascript(settings, TRUE);

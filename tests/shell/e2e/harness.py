@@ -37,6 +37,12 @@ def project_version():
 VERSION = project_version()
 
 
+# The page's text area, which the editor stands in for, and the editor's editable element, which
+# takes the keys.
+CODE_INPUT = "#code-input"
+EDITOR = ".cm-content"
+
+
 def wait_for(predicate, timeout, interval=0.05):
     """Polls until predicate() is truthy; returns its last value."""
     deadline = time.monotonic() + timeout
@@ -276,9 +282,16 @@ echo $status > '{self.status_file}'
         self.find(selector).click()
 
     def type_into(self, selector, text):
-        """Types `text` as keys; line feeds become presses of Enter."""
-        element = self.find(selector)
-        element.clear()
+        """Types `text` as keys into an emptied field; line feeds become presses of Enter. The
+        editor's text area is hidden behind the editor, so its keys go to the editor's editable
+        element (EDITOR) instead."""
+        if selector == CODE_INPUT:
+            self.execute("const area = document.getElementById('code-input');"
+                         "area.value = ''; area.dispatchEvent(new Event('input', {bubbles: true}));")
+            element = self.find(EDITOR)
+        else:
+            element = self.find(selector)
+            element.clear()
         element.send_keys(text.replace("\n", Keys.ENTER))
 
     def log_lines(self):

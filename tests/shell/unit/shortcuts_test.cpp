@@ -25,9 +25,8 @@ const Shortcut* find_keys(const std::vector<ShortcutGroup>& groups, const std::s
 TEST(Shortcuts, GroupsFollowTheMenusWithKeysThenThePageKeys) {
     const auto groups = studio_shortcuts(default_menu_bar("JEX Studio"));
     // Window has no item with a key, so it has no group.
-    EXPECT_EQ(titles(groups),
-              (std::vector<std::string>{"JEX Studio", "File", "Edit", "View", "Help", "Actions",
-                                        "Editor", "Diagnostics"}));
+    EXPECT_EQ(titles(groups), (std::vector<std::string>{"JEX Studio", "File", "Edit", "View",
+                                                        "Help", "Actions", "Editor"}));
 }
 
 TEST(Shortcuts, ListEveryKeyOfTheStudio) {
@@ -42,7 +41,11 @@ TEST(Shortcuts, ListEveryKeyOfTheStudio) {
         {"<Primary>question", "Keyboard Shortcuts"},
         {"<Primary>Return", "Encode"},
         {"<Primary>r", "Run"},
-        {"Tab", "Indent the line or the selected lines"},
+        {"Tab", "Insert four blanks, or indent the selected lines"},
+        {"<Primary>slash", "Comment or uncomment the lines"},
+        {"<Alt>Up", "Move the lines up"},
+        {"<Primary>d", "Select the next occurrence of the selection"},
+        {"<Primary>space", "Complete the word (keywords and words of the text)"},
         {"Escape&Tab", "Move the focus out of the editor (Escape, then Tab)"},
         {"F8", "Go to the next error location"},
         {"<Shift>F8", "Go to the previous error location"},

@@ -56,9 +56,11 @@ TEST_F(ShortcutsWindow, ListsEveryKeyOfTheTableInItsGroup) {
         for (const auto& shortcut : group.shortcuts)
             expected.push_back({group.title, shortcut.keys, shortcut.title});
     EXPECT_EQ(listed, expected);
-    for (const auto& wanted : Listed{{"File", "<Primary>o", "Open"},
-                                     {"Actions", "<Primary>Return", "Encode"},
-                                     {"Diagnostics", "F8", "Go to the next error location"}})
+    for (const auto& wanted :
+         Listed{{"File", "<Primary>o", "Open"},
+                {"Actions", "<Primary>Return", "Encode"},
+                {"Editor", "F8", "Go to the next error location"},
+                {"Editor", "<Primary>slash", "Comment or uncomment the lines"}})
         EXPECT_NE(std::find(listed.begin(), listed.end(), wanted), listed.end()) << wanted[1];
     EXPECT_STREQ(gtk_window_get_title(window), "Keyboard Shortcuts");
     gtk_widget_destroy(GTK_WIDGET(window));

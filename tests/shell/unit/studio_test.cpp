@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "fake_backend.h"
+#include "shell/editor_commands.h"
 
 namespace jex_studio::shell {
 namespace {
@@ -152,24 +153,18 @@ TEST_F(StudioTest, SaveWritesThePagesTextThatArrivesLate) {
     EXPECT_EQ(backend.save_dialogs, 1);
 }
 
-TEST_F(StudioTest, UndoActsOnlyWhenThePageSaysItMay) {
-    for (const auto& [answer, acts] : std::vector<std::pair<std::optional<std::string>, bool>>{
-             {"true", true}, {"false", false}, {std::nullopt, false}}) {
-        backend.edits.clear();
-        backend.page_answer = answer;
-        studio.menu_action(MenuAction::Undo);
-        backend.settle();
-        EXPECT_EQ(backend.edits.size(), acts ? 1u : 0u);
+// Undo, Redo and the find commands go to the editor, without asking the page first; the
+// clipboard's commands are the engine's, where the focus is.
+TEST_F(StudioTest, EditorCommandsGoToTheEditor) {
+    for (const MenuAction action :
+         {MenuAction::Undo, MenuAction::Redo, MenuAction::Find, MenuAction::GoToLine}) {
+        backend.scripts.clear();
+        studio.menu_action(action);
+        EXPECT_EQ(backend.scripts, std::vector<std::string>{editor_command_script(action)});
     }
+    EXPECT_TRUE(backend.edits.empty());
     studio.menu_action(MenuAction::Copy);
     EXPECT_EQ(backend.edits, std::vector<MenuAction>{MenuAction::Copy});
-}
-
-TEST_F(StudioTest, TheFindCommandsRunTheFindBarsScripts) {
-    studio.menu_action(MenuAction::Find);
-    studio.menu_action(MenuAction::GoToLine);
-    EXPECT_EQ(backend.scripts,
-              (std::vector<std::string>{"window.jexFind?.find()", "window.jexFind?.goToLine()"}));
 }
 
 TEST_F(StudioTest, ASignalEndsTheLoopAtOnceWithoutAsking) {

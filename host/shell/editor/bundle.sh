@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Bundles the editor (main.js and what it imports) into one minified script: bundle.sh OUTPUT.
+# Installs the editor's packages from the committed lock file first when they are missing or no
+# longer match it.
+set -euo pipefail
+output=$(realpath -m "$1")
+cd "$(dirname "$0")"
+
+lock_hash=$(sha256sum package-lock.json | cut -d' ' -f1)
+stamp=node_modules/.installed-lock-sha256
+if [ ! -d node_modules ] || [ "$(cat "$stamp" 2>/dev/null)" != "$lock_hash" ]; then
+    npm ci --no-audit --no-fund --loglevel=error </dev/null
+    echo "$lock_hash" > "$stamp"
+fi
+node_modules/.bin/esbuild main.js --bundle --minify --format=iife --target=es2020 \
+    --legal-comments=none --log-level=warning --outfile="$output"

@@ -1,0 +1,102 @@
+// The editor component: the only code that touches the editor's state. Everything else uses the
+// small surface it returns (text, set the text, run a command, follow changes).
+import {autocompletion, completionKeymap} from '@codemirror/autocomplete';
+import {defaultKeymap, history, historyKeymap, isolateHistory} from '@codemirror/commands';
+import {bracketMatching, indentOnInput, indentUnit} from '@codemirror/language';
+import {lintGutter, lintKeymap, setDiagnostics} from '@codemirror/lint';
+import {highlightSelectionMatches} from '@codemirror/search';
+import {Annotation, EditorState, Transaction} from '@codemirror/state';
+import {drawSelection, EditorView, highlightActiveLine, highlightActiveLineGutter, highlightSpecialChars, keymap, lineNumbers, placeholder} from '@codemirror/view';
+
+import {cLanguage} from './c_language.js';
+import {COMMANDS} from './commands.js';
+import {findPanel} from './find_panel.js';
+import {editorKeys} from './keys.js';
+
+const INDENT = '    ';
+// Ctrl+Enter is the page's Encode key: the editor leaves it (and inserts no blank line).
+const PAGE_KEYS = ['Mod-Enter'];
+const libraryKeys = defaultKeymap.filter((binding) => !PAGE_KEYS.includes(binding.key));
+
+// Marks a change that the text area's value setter made: its caller says so itself.
+const fromValueSetter = Annotation.define();
+
+// `text` begins the editor's history; the caller puts `view.dom` in place. `onUserChange` is called
+// after every change of the text that the value setter did not make.
+export function createEditor({text, placeholderText, onUserChange}) {
+    const extensions = [
+        lineNumbers(),
+        highlightActiveLineGutter(),
+        highlightActiveLine(),
+        highlightSpecialChars(),
+        history(),
+        drawSelection(),
+        indentOnInput(),
+        bracketMatching(),
+        highlightSelectionMatches(),
+        lintGutter(),
+        autocompletion({selectOnOpen: false, activateOnTyping: true}),
+        EditorState.allowMultipleSelections.of(true),
+        EditorState.tabSize.of(INDENT.length),
+        indentUnit.of(INDENT),
+        cLanguage(),
+        findPanel(),
+        editorKeys(),
+        keymap.of([...completionKeymap, ...lintKeymap, ...historyKeymap, ...libraryKeys]),
+        placeholderText ? placeholder(placeholderText) : [],
+        EditorView.contentAttributes.of({
+            'aria-label': 'C source',
+            spellcheck: 'false',
+            autocorrect: 'off',
+            autocapitalize: 'off'
+        }),
+        EditorView.updateListener.of((update) => {
+            if (!update.docChanged)
+                return;
+            if (update.transactions.some((transaction) => transaction.annotation(fromValueSetter)))
+                return;
+            // After the update: a listener may set the text again.
+            queueMicrotask(onUserChange);
+        }),
+    ];
+    const newState = (doc) => EditorState.create({doc, extensions});
+    const view = new EditorView({state: newState(text)});
+
+    const editor = {
+        view,
+        text: () => view.state.doc.toString(),
+        // The whole text replaced: `fresh` starts a new history (caret at the start, scrolled to
+        // the top, focus in the editor); `undoable` is one undo step of its own. Diagnostics about
+        // the old text go either way.
+        setText(replacement, historyKind, {quiet = false} = {}) {
+            if (historyKind === 'fresh') {
+                view.setState(newState(replacement));
+                        view.scrollDOM.scrollTop = 0;
+                view.scrollDOM.scrollLeft = 0;
+                view.focus();
+                return;
+            }
+            const {state} = view;
+            view.dispatch({
+                changes: {from: 0, to: state.doc.length, insert: replacement},
+                selection: {anchor: 0},
+                effects: [
+                    ...[].concat(setDiagnostics(state, []).effects ?? []),
+                    EditorView.scrollIntoView(0, {y: 'start'})
+                ],
+                annotations: [
+                    isolateHistory.of('full'),
+                    Transaction.userEvent.of('set'),
+                    ...(quiet ? [fromValueSetter.of(true)] : []),
+                ],
+            });
+        },
+        // One of the names in commands.js; false for any other.
+        command(name) {
+            const run = Object.hasOwn(COMMANDS, name) ? COMMANDS[name] : null;
+            return run ? run(view) : false;
+        },
+        focus: () => view.focus(),
+    };
+    return editor;
+}

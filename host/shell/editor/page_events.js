@@ -1,0 +1,58 @@
+// The editor's events for the rest of the shell. The shell's own scripts run in a script world of
+// their own, which shares the page's DOM but not its objects: they talk to the editor with DOM
+// events on `document`, whose string details cross between worlds.
+//
+//   jex-editor:get-text             → answered at once (inside the dispatch) by
+//                                     jex-editor:text, detail: the text
+//   jex-editor:set-text, detail JSON {"text": "...", "history": "fresh" | "undoable"}
+//                                   → replaces the whole text; fires `input`, then
+//                                     `text-replaced`, on the text area
+//   jex-editor:command, detail NAME → runs the editor's command (commands.js)
+//   jex-editor:ready                ← dispatched once the editor is there; the root element
+//                                     then carries data-jex-editor="ready" for late scripts
+import {notifyInput} from './text_area.js';
+
+const HISTORY_KINDS = ['fresh', 'undoable'];
+// The find bar's fields keep their own undo.
+const FIELD_COMMANDS = ['undo', 'redo'];
+
+function readSetText(detail) {
+    let request;
+    try {
+        request = JSON.parse(detail);
+    } catch (ignored) {
+        return null;
+    }
+    if (!request || typeof request.text !== 'string' || !HISTORY_KINDS.includes(request.history))
+        return null;
+    return request;
+}
+
+export function answerPageEvents(editor, textArea) {
+    document.addEventListener('jex-editor:get-text', () => {
+        document.dispatchEvent(new CustomEvent('jex-editor:text', {detail: editor.text()}));
+    });
+    document.addEventListener('jex-editor:set-text', (event) => {
+        const request = readSetText(event.detail);
+        if (!request) {
+            console.error(
+                'jex-editor:set-text needs {"text": string, "history": "fresh" or "undoable"}');
+            return;
+        }
+        editor.setText(request.text.replace(/\r\n?/g, '\n'), request.history, {quiet: true});
+        notifyInput(textArea);
+        textArea.dispatchEvent(new Event('text-replaced', {bubbles: true}));
+    });
+    document.addEventListener('jex-editor:command', (event) => {
+        const name = String(event.detail);
+        const field = document.activeElement;
+        if (FIELD_COMMANDS.includes(name) && field instanceof HTMLInputElement &&
+            editor.view.dom.contains(field)) {
+            document.execCommand(name);
+            return;
+        }
+        editor.command(name);
+    });
+    document.documentElement.dataset.jexEditor = 'ready';
+    document.dispatchEvent(new Event('jex-editor:ready'));
+}
