@@ -15,12 +15,27 @@
 #include <string>
 #include <string_view>
 
+#include "core/document_file.h"
+#include "core/recovery_store.h"
+#include "core/recovery_writer.h"
 #include "shell/backend.h"
-#include "shell/document_file.h"
-#include "shell/recovery_store.h"
-#include "shell/recovery_writer.h"
 
 namespace jex_studio::shell {
+
+// The document's file code lives in the core.
+using core::detect_text_format;
+using core::display_name;
+using core::editor_text_of;
+using core::file_bytes_of;
+using core::file_stamp;
+using core::FileStamp;
+using core::is_valid_utf8;
+using core::read_document_file;
+using core::RecoveryCopy;
+using core::RecoveryStore;
+using core::RecoveryWriter;
+using core::TextFormat;
+using core::write_file_atomically;
 
 // The message handler that the shell's document script posts to, in the private world.
 inline constexpr std::string_view kDocumentHandlerName = "jexDocument";

@@ -2,8 +2,8 @@
 
 #include <iostream>
 
+#include "core/recovery_store.h"
 #include "shell/editor_commands.h"
-#include "shell/recovery_store.h"
 
 namespace jex_studio::shell {
 
@@ -12,9 +12,9 @@ namespace {
 // An editing command waits this long for the page to say it may act.
 constexpr std::chrono::milliseconds kEditCheckLimit{1000};
 
-std::optional<RecoveryStore> open_recovery_store(const std::string& directory) {
-    auto opened = RecoveryStore::open(directory);
-    if (auto* ready = std::get_if<RecoveryStore>(&opened))
+std::optional<core::RecoveryStore> open_recovery_store(const std::string& directory) {
+    auto opened = core::RecoveryStore::open(directory);
+    if (auto* ready = std::get_if<core::RecoveryStore>(&opened))
         return std::move(*ready);
     std::cerr << "cannot keep recovery copies in " << directory << ": "
               << std::get<std::string>(opened) << std::endl;

@@ -6,10 +6,10 @@
 
 #include <csignal>
 
+#include "core/recovery_store.h"
 #include "gtk/gtk_dialogs.h"
 #include "gtk/gtk_shell.h"
 #include "shell/page_origin.h"
-#include "shell/recovery_store.h"
 #include "shell/startup_trace.h"
 
 namespace jex_studio::shell {
@@ -77,7 +77,7 @@ class GtkBackend final : public Backend {
         return gtk::decode_png_icon(png);
     }
 
-    std::string state_directory() const override { return default_recovery_directory(); }
+    std::string state_directory() const override { return core::default_recovery_directory(); }
 
     std::optional<std::string> run(const ApplicationContext& context, const BackendOptions& options,
                                    ShellEvents& events) override;

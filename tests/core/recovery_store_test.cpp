@@ -1,4 +1,4 @@
-#include "shell/recovery_store.h"
+#include "core/recovery_store.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -13,7 +13,9 @@
 #include <fstream>
 #include <functional>
 
-namespace jex_studio::shell {
+#include "fixtures.h"
+
+namespace jex_studio::core {
 namespace {
 
 namespace fs = std::filesystem;
@@ -21,19 +23,6 @@ using namespace std::string_literals;
 
 class RecoveryStoreTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "jex-recovery-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root = pattern;
-        dir = root / "state" / "jex-studio";
-    }
-    void TearDown() override {
-        if (fs::exists(dir))
-            for (const auto& entry : fs::directory_iterator(dir))
-                fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(root);
-    }
-
     RecoveryStore open_store() {
         auto opened = RecoveryStore::open(dir);
         if (auto* error = std::get_if<std::string>(&opened)) {
@@ -42,13 +31,20 @@ class RecoveryStoreTest : public ::testing::Test {
         }
         return std::move(std::get<RecoveryStore>(opened));
     }
+    // The folder as the store makes it, for a test that plants files before the first open.
+    void make_private_folder() const {
+        fs::create_directories(dir);
+        fs::permissions(dir, fs::perms::owner_all);
+    }
     static mode_t mode_of(const fs::path& path) {
         struct stat st {};
         EXPECT_EQ(::stat(path.c_str(), &st), 0);
         return st.st_mode & 07777;
     }
 
-    fs::path root, dir;
+    testing::TemporaryFolder folder{"jex-recovery"};
+    const fs::path root = folder.path();
+    const fs::path dir = root / "state" / "jex-studio";
 };
 
 TEST_F(RecoveryStoreTest, CreatesAPrivateDirectoryAndPrivateCopies) {
@@ -147,7 +143,7 @@ TEST_F(RecoveryStoreTest, TheNewestOfSeveralLeftoversComesBackFirst) {
 }
 
 TEST_F(RecoveryStoreTest, ADamagedLeftoverIsKeptAsideAndTheNextOneStillClaimed) {
-    fs::create_directories(dir);
+    make_private_folder();
     const auto plant = [&](const std::string& stem, int age_seconds) {
         std::ofstream(dir / (stem + ".lock"));
         const fs::path copy = dir / (stem + ".json");
@@ -168,6 +164,13 @@ TEST_F(RecoveryStoreTest, ADamagedLeftoverIsKeptAsideAndTheNextOneStillClaimed) 
         {"malformed", [](const fs::path& p) { std::ofstream(p) << "{\"text\": \"cut sho"; },
          "not a well-formed recovery copy"},
         {"folder", [](const fs::path& p) { fs::create_directory(p); }, "Is a directory"},
+        // Someone's file, put in a copy's place: its text must never reach the editor.
+        {"link",
+         [&](const fs::path& p) {
+             std::ofstream(root / "elsewhere.json") << write_recovery_copy({"planted", ".profile"});
+             fs::create_symlink(root / "elsewhere.json", p);
+         },
+         "symbolic link"},
     };
     if (::geteuid() != 0)  // the superuser reads it anyway
         damages.push_back({"unreadable",
@@ -251,4 +254,4 @@ TEST(RecoveryDirectory, FollowsTheStateHome) {
 }
 
 }  // namespace
-}  // namespace jex_studio::shell
+}  // namespace jex_studio::core

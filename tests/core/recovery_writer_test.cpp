@@ -1,38 +1,29 @@
-#include "shell/recovery_writer.h"
+#include "core/recovery_writer.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 
-#include "shell/document_file.h"
+#include "fixtures.h"
 
-namespace jex_studio::shell {
+namespace jex_studio::core {
 namespace {
 
 namespace fs = std::filesystem;
 
 class RecoveryWriterTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "jex-writer-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
     std::unique_ptr<RecoveryWriter> writer() {
         auto opened = RecoveryStore::open(dir);
         return std::make_unique<RecoveryWriter>(std::move(std::get<RecoveryStore>(opened)));
     }
     static std::optional<RecoveryCopy> on_disk(const std::string& path) {
-        std::string bytes;
-        if (read_whole_file(path, bytes))
-            return std::nullopt;
-        return read_recovery_copy(bytes);
+        return read_recovery_copy(testing::read_file(path));
     }
 
-    fs::path dir;
+    testing::TemporaryFolder folder{"jex-writer"};
+    const fs::path dir = folder.path();
 };
 
 TEST_F(RecoveryWriterTest, TheLastCopyHandedOverIsTheOneOnDisk) {
@@ -67,4 +58,4 @@ TEST_F(RecoveryWriterTest, AnEndWithoutACloseWritesTheWaitingCopy) {
 }
 
 }  // namespace
-}  // namespace jex_studio::shell
+}  // namespace jex_studio::core
