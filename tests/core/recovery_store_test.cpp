@@ -224,6 +224,69 @@ TEST_F(RecoveryStoreTest, ADamagedLeftoverIsKeptAsideAndTheNextOneStillClaimed) 
     }
 }
 
+TEST_F(RecoveryStoreTest, AFolderOthersCouldWriteIsNeverUsed) {
+    // (how the folder is made unfit, part of the reason given)
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* reason;
+    };
+    std::vector<Case> cases = {
+        {"open to everyone", [&] { fs::permissions(dir, fs::perms::all); }, "mode 0777"},
+        {"readable by others",
+         [&] { fs::permissions(dir, fs::perms::others_read, fs::perm_options::add); }, "mode 0704"},
+        {"a link to a private folder",
+         [&] {
+             fs::rename(dir, root / "real");
+             fs::create_directory_symlink(root / "real", dir);
+         },
+         "symbolic link"},
+    };
+    if (::geteuid() == 0)
+        cases.push_back({"another user's",
+                         [&] { ASSERT_EQ(::chown(dir.c_str(), 65534, 65534), 0); },
+                         "belongs to another user"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root / "real");
+        fs::remove_all(dir);  // a link itself, or the folder of the last case
+        make_private_folder();
+        // A planted copy that would come back as the user's own work.
+        std::ofstream(dir / "copy-1-1.json")
+            << write_recovery_copy({"planted", "/home/me/.profile"});
+        std::ofstream(dir / "copy-1-1.lock");
+        c.make();
+        auto opened = RecoveryStore::open(dir);
+        const auto* reason = std::get_if<std::string>(&opened);
+        ASSERT_NE(reason, nullptr) << "the folder was used";
+        EXPECT_NE(reason->find(c.reason), std::string::npos) << *reason;
+        EXPECT_TRUE(fs::exists(dir / "copy-1-1.json"));
+        EXPECT_TRUE(fs::exists(dir / "copy-1-1.lock"));
+    }
+}
+
+TEST_F(RecoveryStoreTest, ACopySwappedForALinkIsReplacedNeverWrittenThrough) {
+    auto store = open_store();
+    ASSERT_EQ(store.save({"first", ""}), std::nullopt);
+    std::ofstream(root / "victim") << "precious";
+    fs::remove(store.copy_path());
+    fs::create_symlink(root / "victim", store.copy_path());
+    ASSERT_EQ(store.save({"second", ""}), std::nullopt);
+    EXPECT_EQ(testing::read_file(root / "victim"), "precious");
+    EXPECT_FALSE(fs::is_symlink(store.copy_path()));
+    EXPECT_EQ(read_recovery_copy(testing::read_file(store.copy_path())),
+              (RecoveryCopy{"second", ""}));
+}
+
+TEST_F(RecoveryStoreTest, ATemporaryCopyLeftByAKilledWriterIsRemovedAtStart) {
+    make_private_folder();
+    const fs::path leftover = dir / ".jex-save-k1lled00.tmp";
+    std::ofstream(leftover) << "{\"text\": \"half wri";
+    fs::last_write_time(leftover, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    auto store = open_store();
+    EXPECT_FALSE(fs::exists(leftover));
+}
+
 TEST(RecoveryCopyFormat, RoundTripsAnyTextAndRefusesGarbage) {
     for (const RecoveryCopy& copy : {RecoveryCopy{"line\n\0\"quoted\" \xC3\xA9"s, "/a b/c.c"},
                                      RecoveryCopy{"int a;", "/src/caf\xE9.c"}}) {

@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <vector>
 
 #include "fixtures.h"
 
@@ -14,9 +17,10 @@ namespace fs = std::filesystem;
 
 class RecoveryWriterTest : public ::testing::Test {
   protected:
-    std::unique_ptr<RecoveryWriter> writer() {
+    std::unique_ptr<RecoveryWriter> writer(RecoveryWriter::CopyReport report = {}) {
         auto opened = RecoveryStore::open(dir);
-        return std::make_unique<RecoveryWriter>(std::move(std::get<RecoveryStore>(opened)));
+        return std::make_unique<RecoveryWriter>(std::move(std::get<RecoveryStore>(opened)),
+                                                std::move(report));
     }
     static std::optional<RecoveryCopy> on_disk(const std::string& path) {
         return read_recovery_copy(testing::read_file(path));
@@ -55,6 +59,37 @@ TEST_F(RecoveryWriterTest, AnEndWithoutACloseWritesTheWaitingCopy) {
     copies->save({"int kept;", ""});
     copies.reset();
     EXPECT_EQ(on_disk(path), (RecoveryCopy{"int kept;", ""}));
+}
+
+TEST_F(RecoveryWriterTest, ACopyThatCannotBeWrittenIsToldOnceAndSoIsTheRecovery) {
+    std::mutex mutex;
+    std::vector<std::optional<std::string>> reports;
+    auto copies = writer([&](const std::optional<std::string>& error) {
+        std::lock_guard lock(mutex);
+        reports.push_back(error);
+    });
+    const fs::path path = copies->store().copy_path();
+    const auto save = [&](const std::string& text) {
+        copies->save({text, ""});
+        copies->flush();
+    };
+    save("written");
+    // A folder in the copy's place, with something in it: no copy can be renamed over it.
+    fs::remove(path);
+    fs::create_directory(path);
+    std::ofstream(path / "in-the-way");
+    save("fails");
+    save("fails again");
+    fs::remove_all(path);
+    save("written again");
+    save("and again");
+
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(reports.size(), 2u);
+    ASSERT_TRUE(reports[0]);
+    EXPECT_NE(reports[0]->find("Is a directory"), std::string::npos) << *reports[0];
+    EXPECT_EQ(reports[1], std::nullopt);
+    EXPECT_EQ(on_disk(path), (RecoveryCopy{"and again", ""}));
 }
 
 }  // namespace
