@@ -82,23 +82,23 @@ int main() {
     for (const std::size_t mib : {1, 5, 20}) {
         std::vector<double> before, after;
         {
-            auto opened = RecoveryStore::open((dir / "before").string());
-            auto& store = std::get<RecoveryStore>(opened);
+            auto opened = core::RecoveryStore::open((dir / "before").string());
+            auto& store = std::get<core::RecoveryStore>(opened);
             for (int round = 0; round < kRounds; ++round) {
                 const std::string text = program_of(mib << 20, static_cast<char>('a' + round));
                 const std::string message = nlohmann::json{{"kind", "text"}, {"text", text}}.dump();
                 const auto start = Clock::now();
                 const auto value = nlohmann::json::parse(message);
-                store.save(RecoveryCopy{value["text"].get<std::string>(), "/src/prog.c"});
+                store.save(core::RecoveryCopy{value["text"].get<std::string>(), "/src/prog.c"});
                 before.push_back(ms_since(start));
             }
             store.discard();
         }
         {
             QuietBackend platform;
-            auto opened = RecoveryStore::open((dir / "after").string());
+            auto opened = core::RecoveryStore::open((dir / "after").string());
             auto session = std::make_shared<DocumentSession>(
-                platform, "JEX Studio", std::move(std::get<RecoveryStore>(opened)));
+                platform, "JEX Studio", std::move(std::get<core::RecoveryStore>(opened)));
             session->page_message("started\n");
             for (int round = 0; round < kRounds; ++round) {
                 const std::string message =

@@ -6,9 +6,11 @@
 #include <unistd.h>
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <mutex>
 
 #include "core/file_descriptor.h"
+#include "core/system_calls.h"
 #include "core/text.h"
 
 namespace jex_studio {
@@ -17,13 +19,21 @@ namespace {
 
 constexpr mode_t kPrivateFileMode = S_IRUSR | S_IWUSR;
 constexpr std::string_view kFolderPattern = "jex-studio-XXXXXX";
+constexpr std::string_view kFolderPrefix = "jex-studio-";
+// Held locked by the running studio for as long as its folder exists: a folder whose lock can be
+// taken belongs to no live studio.
+constexpr const char* kLockName = ".lock";
+// A folder left this long by a studio that ended without removing it (killed) is removed at
+// start; a younger one may belong to a studio that is just starting.
+constexpr time_t kLeftoverFolderAgeSeconds = 24 * 60 * 60;
 
 // The folder this process made, and where; empty before the first use.
 struct ScratchFolder {
     std::mutex lock;
     std::string parent;
     std::string path;
-    pid_t owner = 0;  // a forked child is another studio and makes its own
+    FileDescriptor held;  // the folder's lock file, locked
+    pid_t owner = 0;      // a forked child is another studio and makes its own
 };
 
 ScratchFolder& scratch_folder_state() {
@@ -112,9 +122,22 @@ std::optional<std::string> private_scratch_folder(std::string& folder) {
     // a link planted at it.
     std::string path = join_path(parent, kFolderPattern);
     if (::mkdtemp(path.data()) == nullptr)
-        return system_error_text(errno);
+        return "The temporary folder " + parent + " cannot be used: " + system_error_text(errno);
+    const FileDescriptor created(
+        ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    FileDescriptor lock(created.get() < 0
+                            ? -1
+                            : ::openat(created.get(), kLockName,
+                                       O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                       kPrivateFileMode));
+    if (lock.get() < 0 || !core::lock_file(lock.get(), true)) {
+        const int error = errno;
+        remove_folder(path);
+        return system_error_text(error);
+    }
     state.parent = parent;
     state.path = path;
+    state.held = std::move(lock);
     state.owner = ::getpid();
     folder = path;
     return std::nullopt;
@@ -127,7 +150,44 @@ void remove_scratch_folder() {
         remove_folder(state.path);
     state.parent.clear();
     state.path.clear();
+    state.held.reset();
     state.owner = 0;
+}
+
+void remove_leftover_scratch_folders() {
+    const std::string parent = scratch_directory();
+    const FileDescriptor directory(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    DIR* listing = directory.get() < 0 ? nullptr : ::fdopendir(::dup(directory.get()));
+    if (listing == nullptr)
+        return;
+    const time_t now = std::time(nullptr);
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name.size() != kFolderPattern.size() || !name.starts_with(kFolderPrefix))
+            continue;
+        // Opened without following a link, and checked on what was opened.
+        const int folder = ::openat(directory.get(), name.c_str(),
+                                    O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (folder < 0)
+            continue;
+        struct stat st {};
+        if (::fstat(folder, &st) != 0 || !is_private_directory(st) ||
+            now - core::modification_time(st).tv_sec < kLeftoverFolderAgeSeconds) {
+            ::close(folder);
+            continue;
+        }
+        // The running studio holds this lock; a folder made before there was one has none.
+        const FileDescriptor lock(
+            ::openat(folder, kLockName, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if ((lock.get() >= 0 && !core::lock_file(lock.get(), false)) ||
+            (lock.get() < 0 && errno != ENOENT)) {
+            ::close(folder);
+            continue;
+        }
+        remove_contents(folder);
+        ::unlinkat(directory.get(), name.c_str(), AT_REMOVEDIR);
+    }
+    ::closedir(listing);
 }
 
 std::string join_path(std::string_view directory, std::string_view name) {

@@ -14,8 +14,15 @@ std::string scratch_directory();
 // (0700) at first use under a fresh name, so that two studios never share one scratch file and
 // the file keeps its name. Made anew when what is there is no longer that folder (removed, or
 // something else put at its name), when scratch_directory() changes, and in a forked child.
-// Safe to call from any thread. The system's error text when no folder can be made.
+// Safe to call from any thread. The studio holds a lock on a file in it for as long as it runs.
+// The error text, naming scratch_directory(), when no folder can be made there.
 std::optional<std::string> private_scratch_folder(std::string& folder);
+
+// Removes the folders that studios killed before they could remove their own left in
+// scratch_directory(): named as private_scratch_folder() names them, this user's and private,
+// more than a day old, and with no running studio holding their lock. A link there is never
+// followed. Called once at start.
+void remove_leftover_scratch_folders();
 
 // Removes the folder of private_scratch_folder() with what is in it, never following a link;
 // something else at its name is left alone. Called when the studio ends.

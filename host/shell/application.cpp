@@ -35,6 +35,9 @@ void Application::allow_automation(bool allowed) {
 }
 
 std::optional<std::string> Application::run(const ApplicationContext& context) {
+    // Studios that were killed could not remove their scratch folders; a listing of the
+    // temporary directory, so cheap enough to do before the window.
+    remove_leftover_scratch_folders();
     // The worker keeps its own references: if it has to be left behind below, nothing it uses
     // goes away under it.
     CommandWorker worker(

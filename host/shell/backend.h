@@ -50,7 +50,7 @@ class ShellEvents {
     virtual void file_dropped(const std::string& path) = 0;
     // The title bar's close, or the page's window.close().
     virtual void close_requested() = 0;
-    // SIGTERM or SIGINT from outside.
+    // SIGTERM, SIGINT or SIGHUP (the terminal closed) from outside.
     virtual void terminate_requested() = 0;
 };
 

@@ -2,15 +2,15 @@
 
 namespace jex_studio::shell {
 
-FileBasis basis_of_read(const std::string& path, std::string_view bytes, const FileStamp& stamp) {
-    return FileBasis{path, stamp, detect_text_format(bytes), !is_valid_utf8(bytes),
-                     editor_text_of(bytes)};
+FileBasis basis_of_read(const std::string& path, std::string_view bytes, const core::FileStamp& stamp) {
+    return FileBasis{path, stamp, core::detect_text_format(bytes), !core::is_valid_utf8(bytes),
+                     core::editor_text_of(bytes)};
 }
 
 FileBasis basis_of_path(const std::string& path) {
     std::string bytes;
-    FileStamp stamp;
-    if (read_document_file(path, bytes, &stamp))
+    core::FileStamp stamp;
+    if (core::read_document_file(path, bytes, &stamp))
         return FileBasis{path, std::nullopt, {}, false, std::nullopt};
     return basis_of_read(path, bytes, stamp);
 }
@@ -33,7 +33,7 @@ std::string dialog_folder(std::string_view document_path, const std::string& wor
 }
 
 std::string proposed_file_name(std::string_view document_path) {
-    return document_path.empty() ? std::string("program.c") : file_base_name(document_path);
+    return document_path.empty() ? std::string("program.c") : core::file_base_name(document_path);
 }
 
 }  // namespace jex_studio::shell

@@ -4,14 +4,14 @@
 
 namespace jex_studio::shell {
 
-DocumentRecovery::DocumentRecovery(std::optional<RecoveryStore> store) {
+DocumentRecovery::DocumentRecovery(std::optional<core::RecoveryStore> store) {
     if (store)
-        writer_ = std::make_unique<RecoveryWriter>(std::move(*store));
+        writer_ = std::make_unique<core::RecoveryWriter>(std::move(*store));
 }
 
 void DocumentRecovery::keep(const std::string& text, const std::string& path) {
     if (writer_)
-        writer_->save(RecoveryCopy{text, path});
+        writer_->save(core::RecoveryCopy{text, path});
 }
 
 void DocumentRecovery::discard() {
@@ -38,7 +38,7 @@ std::vector<std::string> DocumentRecovery::damaged_lines() const {
     return lines;
 }
 
-std::optional<RecoveryCopy> DocumentRecovery::to_restore(const std::string& start_text) const {
+std::optional<core::RecoveryCopy> DocumentRecovery::to_restore(const std::string& start_text) const {
     if (!writer_)
         return std::nullopt;
     const auto& leftover = writer_->store().leftover();

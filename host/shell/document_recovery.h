@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "shell/recovery_store.h"
-#include "shell/recovery_writer.h"
+#include "core/recovery_store.h"
+#include "core/recovery_writer.h"
 
 namespace jex_studio::shell {
 
 class DocumentRecovery {
   public:
     // `store` is absent when the state directory cannot be used; then nothing is kept.
-    explicit DocumentRecovery(std::optional<RecoveryStore> store);
+    explicit DocumentRecovery(std::optional<core::RecoveryStore> store);
 
     void keep(const std::string& text, const std::string& path);
     // The work is safe elsewhere: the copy goes.
@@ -31,10 +31,10 @@ class DocumentRecovery {
     std::vector<std::string> damaged_lines() const;
     // The copy an ended run left, to put back into an editor that started with `start_text`;
     // nothing when there is none, or when it holds only that untouched text without a file.
-    std::optional<RecoveryCopy> to_restore(const std::string& start_text) const;
+    std::optional<core::RecoveryCopy> to_restore(const std::string& start_text) const;
 
   private:
-    std::unique_ptr<RecoveryWriter> writer_;
+    std::unique_ptr<core::RecoveryWriter> writer_;
 };
 
 }  // namespace jex_studio::shell

@@ -7,7 +7,7 @@
 namespace jex_studio::shell {
 
 DocumentSession::DocumentSession(Backend& backend, PageQuestions& questions,
-                                 std::string product_title, std::optional<RecoveryStore> store,
+                                 std::string product_title, std::optional<core::RecoveryStore> store,
                                  std::string working_folder)
     : backend_(backend),
       page_(questions),
@@ -162,7 +162,7 @@ void DocumentSession::write_to(const std::string& path, Then then) {
         if (!session)
             return;
         const auto& file = session->document_.file();
-        const auto now = file_stamp(path);
+        const auto now = core::file_stamp(path);
         if (path != file.path || !file.stamp || !now || *now == *file.stamp) {
             session->write_now(path, then);
             return;
@@ -194,13 +194,13 @@ void DocumentSession::write_to(const std::string& path, Then then) {
 
 void DocumentSession::write_now(const std::string& path, Then then) {
     const auto& text = document_.text();
-    const TextFormat format = document_.file().format;
-    if (auto error = write_file_atomically(path, file_bytes_of(text, format))) {
+    const core::TextFormat format = document_.file().format;
+    if (auto error = core::write_file_atomically(path, core::file_bytes_of(text, format))) {
         backend_.show_error("Could not save " + quoted_name(path), *error);
         then(false);
         return;
     }
-    set_file(FileBasis{path, file_stamp(path), format, false, text});
+    set_file(FileBasis{path, core::file_stamp(path), format, false, text});
     show_bar(DiskBar::Hidden);
     changed();
     then(true);
@@ -290,8 +290,8 @@ void DocumentSession::open_flow(std::optional<std::string> path, std::function<v
 void DocumentSession::open_read(const std::string& path, std::function<void()> done) {
     // Read once, here: what the page shows and what Save compares with are the same bytes.
     auto bytes = std::make_shared<std::string>();
-    FileStamp stamp;
-    if (auto error = read_document_file(path, *bytes, &stamp)) {
+    core::FileStamp stamp;
+    if (auto error = core::read_document_file(path, *bytes, &stamp)) {
         page_.log(std::string(kWarningMark) + "Could not open " + quoted_name(path) + ": " + *error,
                   "error");
         done();
@@ -333,7 +333,7 @@ void DocumentSession::open_read(const std::string& path, std::function<void()> d
     });
 }
 
-void DocumentSession::put_file(const std::string& path, std::string bytes, FileStamp stamp,
+void DocumentSession::put_file(const std::string& path, std::string bytes, core::FileStamp stamp,
                                const std::string& line, std::function<void()> done) {
     auto basis = std::make_shared<FileBasis>(basis_of_read(path, bytes, stamp));
     const std::uint64_t token = ++puts_;
@@ -355,7 +355,7 @@ void DocumentSession::put_file(const std::string& path, std::string bytes, FileS
                 return;
             }
             // The document is the file from here on: the page holds its text.
-            const std::string name = display_name(basis->path);
+            const std::string name = core::display_name(basis->path);
             basis->saved_text = held->text;
             const bool lossy = basis->lossy, mixed = basis->format.mixed;
             session->set_file(std::move(*basis));
@@ -413,8 +413,8 @@ void DocumentSession::bar_choice(const std::string& choice) {
 void DocumentSession::reload(bool automatically, std::function<void()> done) {
     const std::string path = document_.path();
     std::string bytes;
-    FileStamp stamp;
-    if (auto error = read_document_file(path, bytes, &stamp)) {
+    core::FileStamp stamp;
+    if (auto error = core::read_document_file(path, bytes, &stamp)) {
         page_.log(
             std::string(kWarningMark) + "Could not reload " + quoted_name(path) + ": " + *error,
             "error");

@@ -13,6 +13,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/document_file.h"
+#include "core/recovery_store.h"
+#include "core/recovery_writer.h"
 #include "shell/backend.h"
 #include "shell/document.h"
 #include "shell/document_page.h"
@@ -25,7 +28,7 @@ class DocumentSession : public std::enable_shared_from_this<DocumentSession> {
   public:
     // `working_folder`: where the file dialogs start while there is no document.
     DocumentSession(Backend& backend, PageQuestions& questions, std::string product_title,
-                    std::optional<RecoveryStore> store, std::string working_folder);
+                    std::optional<core::RecoveryStore> store, std::string working_folder);
 
     // A message from the document script.
     void page_message(std::string_view message);
@@ -75,7 +78,7 @@ class DocumentSession : public std::enable_shared_from_this<DocumentSession> {
     void open_read(const std::string& path, std::function<void()> done);
     // Puts a file's bytes into the editor as a fresh document; it becomes the document when the
     // page holds them.
-    void put_file(const std::string& path, std::string bytes, FileStamp stamp,
+    void put_file(const std::string& path, std::string bytes, core::FileStamp stamp,
                   const std::string& line, std::function<void()> done);
     void disk_changed(DiskChange change);
     void bar_choice(const std::string& choice);

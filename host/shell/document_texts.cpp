@@ -1,6 +1,6 @@
 #include "shell/document_texts.h"
 
-#include "shell/document_file.h"
+#include "core/document_file.h"
 
 namespace jex_studio::shell {
 
@@ -15,12 +15,12 @@ std::string document_window_title(std::string_view product_title, std::string_vi
                                   bool modified) {
     std::string title = modified ? std::string(kModifiedMark) : std::string();
     if (!path.empty())
-        title += display_name(path) + std::string(kTitleSeparator);
+        title += core::display_name(path) + std::string(kTitleSeparator);
     return title + std::string(product_title);
 }
 
 std::string quoted_name(std::string_view path) {
-    return "\u201C" + display_name(path) + "\u201D";
+    return "\u201C" + core::display_name(path) + "\u201D";
 }
 
 std::string close_question(std::string_view path) {
@@ -43,7 +43,7 @@ std::string deleted_on_disk_text(std::string_view path) {
 }
 
 std::string loaded_line(std::string_view path, std::size_t byte_size) {
-    return "\U0001F4C2 Loaded: " + display_name(path) + " (" + std::to_string(byte_size) +
+    return "\U0001F4C2 Loaded: " + core::display_name(path) + " (" + std::to_string(byte_size) +
            " bytes)";
 }
 

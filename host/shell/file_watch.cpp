@@ -10,7 +10,7 @@ FileWatch::~FileWatch() {
         backend_.cancel_timer(timer_);
 }
 
-void FileWatch::watch(const std::string& path, std::optional<FileStamp> stamp) {
+void FileWatch::watch(const std::string& path, std::optional<core::FileStamp> stamp) {
     path_ = path;
     known_ = stamp;
     if (timer_ != 0)
@@ -33,7 +33,7 @@ void FileWatch::arm() {
 void FileWatch::check() {
     if (path_.empty())
         return;
-    const auto now = file_stamp(path_);
+    const auto now = core::file_stamp(path_);
     if (now == known_)
         return;
     known_ = now;

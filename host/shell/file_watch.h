@@ -12,7 +12,7 @@
 #include <string>
 
 #include "shell/backend.h"
-#include "shell/document_file.h"
+#include "core/document_file.h"
 
 namespace jex_studio::shell {
 
@@ -32,7 +32,7 @@ class FileWatch {
 
     // Watches `path` from now on, as it is known to be: `stamp`, or absent. An empty path
     // watches nothing.
-    void watch(const std::string& path, std::optional<FileStamp> stamp);
+    void watch(const std::string& path, std::optional<core::FileStamp> stamp);
     // Looks at the file now, as the timer does: reports a difference from what is known once,
     // then knows the file as it is.
     void check();
@@ -44,7 +44,7 @@ class FileWatch {
     Report report_;
     std::chrono::milliseconds interval_;
     std::string path_;
-    std::optional<FileStamp> known_;
+    std::optional<core::FileStamp> known_;
     Backend::TimerId timer_ = 0;
 };
 

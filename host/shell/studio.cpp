@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <iostream>
 
+#include "core/recovery_store.h"
 #include "shell/editor_commands.h"
-#include "shell/recovery_store.h"
 
 namespace jex_studio::shell {
 
@@ -20,9 +20,9 @@ std::string working_folder() {
     return error ? std::string() : folder.string();
 }
 
-std::optional<RecoveryStore> open_recovery_store(const std::string& directory) {
-    auto opened = RecoveryStore::open(directory);
-    if (auto* ready = std::get_if<RecoveryStore>(&opened))
+std::optional<core::RecoveryStore> open_recovery_store(const std::string& directory) {
+    auto opened = core::RecoveryStore::open(directory);
+    if (auto* ready = std::get_if<core::RecoveryStore>(&opened))
         return std::move(*ready);
     std::cerr << "cannot keep recovery copies in " << directory << ": "
               << std::get<std::string>(opened) << std::endl;

@@ -110,10 +110,12 @@ TEST_F(EncodeTest, MissingInterpreterIsAnExecutionFailureAfterTheWrite) {
     EXPECT_EQ(testing::read_file(scratch()), "x");
 }
 
-TEST_F(EncodeTest, UnwritableScratchDirectoryAnswersTheBareErrorAndRunsNothing) {
+TEST_F(EncodeTest, UnwritableScratchDirectoryIsNamedWithTheReasonAndRunsNothing) {
     ws.write(kEncoderPath, "touch ran");
     ::setenv("TMPDIR", ws.path("no/such/dir").c_str(), 1);
-    EXPECT_EQ(encode("x"), Outcome::error("No such file or directory (os error 2)"));
+    EXPECT_EQ(encode("x"),
+              Outcome::error("The temporary folder " + ws.path("no/such/dir") +
+                             " cannot be used: No such file or directory (os error 2)"));
     EXPECT_FALSE(ws.exists("ran"));
 }
 

@@ -3,7 +3,10 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -126,10 +129,68 @@ TEST_F(ScratchFolderTest, TwoStudiosEncodingAtOnceEachGetTheirOwnResult) {
     EXPECT_TRUE(entries(ws.path("tmp")).empty());
 }
 
-TEST_F(ScratchFolderTest, AMissingScratchDirectoryIsTheSystemsError) {
-    ::setenv("TMPDIR", ws.path("no/such/dir").c_str(), 1);
-    std::string folder;
-    EXPECT_EQ(private_scratch_folder(folder), "No such file or directory (os error 2)");
+TEST_F(ScratchFolderTest, ATemporaryFolderThatCannotBeUsedIsNamed) {
+    ws.write("a-file", "");
+    // (TMPDIR, the system's reason)
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {ws.path("no/such/dir"), "No such file or directory (os error 2)"},
+        {ws.path("a-file"), "Not a directory (os error 20)"},
+    };
+    for (const auto& [tmpdir, reason] : cases) {
+        SCOPED_TRACE(tmpdir);
+        ::setenv("TMPDIR", tmpdir.c_str(), 1);
+        std::string folder;
+        EXPECT_EQ(private_scratch_folder(folder),
+                  "The temporary folder " + tmpdir + " cannot be used: " + reason);
+    }
+}
+
+TEST_F(ScratchFolderTest, OnlyFoldersOfEndedStudiosOlderThanADayAreRemovedAtStart) {
+    const fs::path tmp = ws.path("tmp");
+    const auto age = [](const fs::path& path, std::chrono::hours hours) {
+        fs::last_write_time(path, fs::file_time_type::clock::now() - hours);
+    };
+    const auto leftover = [&](const std::string& name, std::chrono::hours hours) {
+        fs::create_directory(tmp / name);
+        fs::permissions(tmp / name, fs::perms::owner_all);
+        std::ofstream(tmp / name / "jex_gui_input.c") << "int x;";
+        std::ofstream(tmp / name / ".lock");
+        age(tmp / name, hours);
+    };
+    using std::chrono::hours;
+    leftover("jex-studio-killed", hours(30));
+    leftover("jex-studio-recent", hours(2));
+    leftover("jex-studio-x", hours(30));  // not a name the studio makes
+    // A live studio's folder, however old: the studio holds its lock.
+    std::string running;
+    ASSERT_EQ(private_scratch_folder(running), std::nullopt);
+    age(running, hours(30));
+    // Someone else's folder (or any open to others), and a link to a folder of the user's.
+    leftover("jex-studio-shared", hours(30));
+    fs::permissions(tmp / "jex-studio-shared", fs::perms::all);
+    fs::create_directory(ws.path("mine"));
+    std::ofstream(ws.path("mine/keep.c")) << "precious";
+    fs::create_directory_symlink(ws.path("mine"), tmp / "jex-studio-linked");
+
+    // Another studio starts (a process of its own, as the lock is the process's).
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        remove_leftover_scratch_folders();
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+
+    std::vector<std::string> left = entries(tmp);
+    std::sort(left.begin(), left.end());
+    const std::vector<std::string> expected = {fs::path(running).filename().string(),
+                                               "jex-studio-linked", "jex-studio-recent",
+                                               "jex-studio-shared", "jex-studio-x"};
+    std::vector<std::string> sorted_expected = expected;
+    std::sort(sorted_expected.begin(), sorted_expected.end());
+    EXPECT_EQ(left, sorted_expected);
+    EXPECT_EQ(read_file(ws.path("mine/keep.c")), "precious");
 }
 
 }  // namespace

@@ -87,9 +87,4 @@ void Workspace::isolate_path() {
     ::setenv("PATH", path("bin").c_str(), 1);
 }
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 }  // namespace jex_studio::testing

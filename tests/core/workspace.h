@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "fixtures.h"
+
 namespace jex_studio::testing {
 
 // A scratch working directory with its own PATH, TMPDIR and fixture programs. The process's
@@ -37,8 +39,5 @@ class Workspace {
     std::string old_tmpdir_;
     bool had_tmpdir_ = false;
 };
-
-// Reads a whole file; empty when it cannot be read.
-std::string read_file(const std::string& path);
 
 }  // namespace jex_studio::testing

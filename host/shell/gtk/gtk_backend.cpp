@@ -7,10 +7,10 @@
 #include <csignal>
 #include <map>
 
+#include "core/recovery_store.h"
 #include "gtk/gtk_dialogs.h"
 #include "gtk/gtk_shell.h"
 #include "shell/page_origin.h"
-#include "shell/recovery_store.h"
 #include "shell/startup_trace.h"
 
 namespace jex_studio::shell {
@@ -78,7 +78,7 @@ class GtkBackend final : public Backend {
         return gtk::decode_png_icon(png);
     }
 
-    std::string state_directory() const override { return default_recovery_directory(); }
+    std::string state_directory() const override { return core::default_recovery_directory(); }
 
     std::optional<std::string> run(const ApplicationContext& context, const BackendOptions& options,
                                    ShellEvents& events) override;
@@ -232,8 +232,10 @@ std::optional<std::string> GtkBackend::run(const ApplicationContext& context,
     // Not unique: a second studio is a second window and process, not a message to the first.
     shell.app = gtk_application_new(context.identifier.c_str(), G_APPLICATION_NON_UNIQUE);
     g_signal_connect(shell.app, "activate", G_CALLBACK(activate_cb), &shell);
+    // SIGHUP is the terminal the studio was started from going away: an end like the others.
     const guint sigint = g_unix_signal_add(SIGINT, terminate_signal_cb, &shell);
     const guint sigterm = g_unix_signal_add(SIGTERM, terminate_signal_cb, &shell);
+    const guint sighup = g_unix_signal_add(SIGHUP, terminate_signal_cb, &shell);
 
     // The program parses its own arguments; GApplication gets none.
     // A failure here (the application cannot register, for one) has GLib print why.
@@ -241,6 +243,7 @@ std::optional<std::string> GtkBackend::run(const ApplicationContext& context,
 
     g_source_remove(sigint);
     g_source_remove(sigterm);
+    g_source_remove(sighup);
     if (shell.window != nullptr)
         gtk_widget_destroy(GTK_WIDGET(shell.window));
     if (shell.web_view != nullptr && g_object_is_floating(shell.web_view)) {

@@ -41,6 +41,7 @@ class LifecycleTest(unittest.TestCase):
             ("window.close() in the page", lambda studio: studio.execute("window.close()")),
             ("SIGTERM", lambda studio: os.kill(studio.pid, signal.SIGTERM)),
             ("SIGINT", lambda studio: os.kill(studio.pid, signal.SIGINT)),
+            ("SIGHUP", lambda studio: os.kill(studio.pid, signal.SIGHUP)),
         ]
         for name, end in cases:
             with self.subTest(name):

@@ -10,8 +10,9 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "core/document_file.h"
 #include "fake_backend.h"
-#include "shell/document_file.h"
+#include "fixtures.h"
 #include "shell/document_texts.h"
 
 namespace jex_studio::shell {
@@ -39,16 +40,9 @@ bool has_line_with(const std::vector<std::string>& lines, std::string_view part)
 
 class DocumentSessionTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "jex-session-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    std::optional<RecoveryStore> store() {
-        auto opened = RecoveryStore::open(dir / "state");
-        return std::move(std::get<RecoveryStore>(opened));
+    std::optional<core::RecoveryStore> store() {
+        auto opened = core::RecoveryStore::open(dir / "state");
+        return std::move(std::get<core::RecoveryStore>(opened));
     }
     std::shared_ptr<DocumentSession> unstarted() {
         return std::make_shared<DocumentSession>(platform, questions, kProduct, store(),
@@ -87,7 +81,8 @@ class DocumentSessionTest : public ::testing::Test {
         return (modified ? "\u2022 " : "") + name + " \u2014 " + kProduct;
     }
 
-    fs::path dir;
+    testing::TemporaryFolder folder{"jex-session"};
+    const fs::path dir = folder.path();
     FakePlatform platform;
     PageQuestions questions{platform};
 };
@@ -463,6 +458,7 @@ TEST_F(DocumentSessionTest, AnUntouchedStartingTextIsNotRestored) {
 
 TEST_F(DocumentSessionTest, ACopyThatCannotBeReadIsKeptAsideAndNamedInTheLog) {
     fs::create_directories(dir / "state");
+    fs::permissions(dir / "state", fs::perms::owner_all);  // private, as the store wants it
     put(dir / "state" / "copy-1-1.json", "{ not json");
     put(dir / "state" / "copy-1-1.lock", "");
     auto session = started();
@@ -483,9 +479,8 @@ TEST_F(DocumentSessionTest, TheRecoveryCopyFollowsTheEditor) {
     type(*session, "int one;");
     type(*session, "int two;");
     session->flush_recovery_copy();
-    std::string bytes;
-    ASSERT_EQ(read_whole_file(session->recovery_location(), bytes), std::nullopt);
-    EXPECT_EQ(read_recovery_copy(bytes), (RecoveryCopy{"int two;", ""}));
+    EXPECT_EQ(core::read_recovery_copy(testing::read_file(session->recovery_location())),
+              (core::RecoveryCopy{"int two;", ""}));
 }
 
 // Without the page's answer nothing is written as if it were the editor's text: the last report

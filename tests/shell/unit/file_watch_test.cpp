@@ -22,7 +22,7 @@ class FileWatchTest : public ::testing::Test {
         dir = pattern;
         file = (dir / "a.c").string();
         put(file, "int a;");
-        watch.watch(file, file_stamp(file));
+        watch.watch(file, core::file_stamp(file));
     }
     void TearDown() override { fs::remove_all(dir); }
 
@@ -87,7 +87,7 @@ TEST_F(FileWatchTest, TwoChangesWithinASecondOfTheSameSizeAreBothSeen) {
 
 TEST_F(FileWatchTest, AWatchOfNothingOrOfTheKnownStateReportsNothing) {
     put(file, "int ours;");
-    watch.watch(file, file_stamp(file));  // our own save
+    watch.watch(file, core::file_stamp(file));  // our own save
     tick();
     watch.watch("", std::nullopt);
     fs::remove(file);

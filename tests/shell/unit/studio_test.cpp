@@ -9,6 +9,7 @@
 
 #include "fake_backend.h"
 #include "shell/editor_commands.h"
+#include "fixtures.h"
 
 namespace jex_studio::shell {
 namespace {
@@ -20,17 +21,11 @@ using namespace std::chrono_literals;
 class StudioTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "jex-studio-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
         backend.state = (dir / "state").string();
         context.window.title = "JEX Studio \u2014 Quorvane";
         context.product_name = "JEX Studio";
     }
-    void TearDown() override {
-        EXPECT_TRUE(worker.stop(2s));
-        fs::remove_all(dir);
-    }
+    void TearDown() override { EXPECT_TRUE(worker.stop(2s)); }
 
     // The page has started with `text` in the editor.
     void start(const std::string& text) {
@@ -43,7 +38,8 @@ class StudioTest : public ::testing::Test {
         return text.str();
     }
 
-    fs::path dir;
+    testing::TemporaryFolder folder{"jex-studio-test"};
+    const fs::path dir = folder.path();
     FakeBackend backend;
     ApplicationContext context;
     CommandWorker worker{

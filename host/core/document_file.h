@@ -4,32 +4,24 @@
 #include <sys/types.h>
 #include <time.h>
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace jex_studio::shell {
+#include "core/file_saving.h"
 
-// Replaces the file at `path` with `bytes` so that a reader sees either the old file or the new
-// one, never a mix: a temporary file in the same directory, flushed to disk, then renamed over
-// the target. A symbolic link keeps pointing where it did: its target is what gets replaced.
-// An existing file keeps its permission bits; a new one gets `new_file_mode` less the umask, or
-// exactly `forced_mode` when that is given. The system's error text on failure, and then the old
-// file is untouched.
-std::optional<std::string> write_file_atomically(const std::string& path, std::string_view bytes,
-                                                 std::optional<mode_t> forced_mode = {});
+namespace jex_studio::core {
 
-// Reads the whole file into `bytes`; the system's error text on failure.
-std::optional<std::string> read_whole_file(const std::string& path, std::string& bytes);
-
-// Who a file is on disk, to notice that another program replaced or changed it since.
+// Who a file is on disk, to notice that another program replaced or changed it since. The change
+// time is there for the programs that put the modification time back after writing (`cp -p`,
+// `touch -r`, `rsync -t`): no program can set it.
 struct FileStamp {
     dev_t device = 0;
     ino_t inode = 0;
     off_t size = 0;
     struct timespec modified {};
-    bool operator==(const FileStamp&) const;  // all four fields
+    struct timespec changed {};
+    bool operator==(const FileStamp&) const;  // all five fields
 };
 
 FileStamp stamp_of(const struct stat& st);
@@ -74,9 +66,4 @@ std::string file_base_name(std::string_view path);
 // such as "caf\xE9.c" still reads as text.
 std::string display_name(std::string_view path);
 
-// For tests: called with the temporary file's path and descriptor as soon as it is created,
-// before any byte is written. Empty in the program.
-using TemporaryFileHook = std::function<void(const std::string& path, int fd)>;
-void set_temporary_file_hook(TemporaryFileHook hook);
-
-}  // namespace jex_studio::shell
+}  // namespace jex_studio::core

@@ -1,13 +1,13 @@
-#include "shell/recovery_store.h"
+#include "core/recovery_store.h"
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -16,10 +16,12 @@
 #include <utility>
 #include <vector>
 
+#include "core/document_file.h"
+#include "core/file_saving.h"
+#include "core/system_calls.h"
 #include "core/text.h"
-#include "shell/document_file.h"
 
-namespace jex_studio::shell {
+namespace jex_studio::core {
 
 namespace {
 
@@ -44,12 +46,13 @@ std::string fresh_stem() {
     return "copy-" + std::to_string(::getpid()) + "-" + std::to_string(generator() % 1000000000);
 }
 
-// The same file at `path` as the one open on `fd`: a lock on a file that was removed (by its
-// owner closing normally) and replaced since it was opened guards nothing.
-bool still_named(int fd, const std::string& path) {
+// The same file at `name` in `directory` as the one open on `fd`: a lock on a file that was
+// removed (by its owner closing normally) and replaced since it was opened guards nothing.
+bool still_named(int fd, int directory, const std::string& name) {
     struct stat opened {
     }, named{};
-    return ::fstat(fd, &opened) == 0 && ::stat(path.c_str(), &named) == 0 &&
+    return ::fstat(fd, &opened) == 0 &&
+           ::fstatat(directory, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
@@ -59,20 +62,25 @@ struct Candidate {
 };
 
 // The names with a lock file, newest copy first.
-std::vector<Candidate> candidates(const std::string& directory) {
+std::vector<Candidate> candidates(int directory) {
     std::vector<Candidate> found;
-    DIR* dir = ::opendir(directory.c_str());
-    if (dir == nullptr)
+    const int listed = ::dup(directory);
+    DIR* dir = listed < 0 ? nullptr : ::fdopendir(listed);
+    if (dir == nullptr) {
+        if (listed >= 0)
+            ::close(listed);
         return found;
+    }
+    ::rewinddir(dir);
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name = entry->d_name;
         if (!ends_with(name, kLockSuffix))
             continue;
         Candidate candidate{without_suffix(name, kLockSuffix), {}};
         struct stat st {};
-        const std::string copy = directory + "/" + candidate.stem + std::string(kCopySuffix);
-        if (::stat(copy.c_str(), &st) == 0)
-            candidate.modified = st.st_mtim;
+        const std::string copy = candidate.stem + std::string(kCopySuffix);
+        if (::fstatat(directory, copy.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            candidate.modified = modification_time(st);
         found.push_back(std::move(candidate));
     }
     ::closedir(dir);
@@ -85,22 +93,77 @@ std::vector<Candidate> candidates(const std::string& directory) {
 }
 
 // Moves a damaged copy out of the candidates' way under a name not yet taken: "damaged-<stem>-
-// <unix time>.json". Where it now is, or the system's error text.
-std::variant<std::string, int> set_copy_aside(const std::string& directory, const std::string& stem,
-                                              const std::string& copy_path) {
-    const std::string base = directory + "/" + std::string(kSetAsidePrefix) + stem + "-" +
-                             std::to_string(std::time(nullptr));
+// <unix time>.json". Its new name, or the system's error number.
+std::variant<std::string, int> set_copy_aside(int directory, const std::string& stem,
+                                              const std::string& copy_name) {
+    const std::string base =
+        std::string(kSetAsidePrefix) + stem + "-" + std::to_string(std::time(nullptr));
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string aside =
             base + (attempt == 0 ? "" : "-" + std::to_string(attempt)) + std::string(kCopySuffix);
         struct stat st {};
-        if (::lstat(aside.c_str(), &st) == 0)
+        if (::fstatat(directory, aside.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
             continue;
-        if (::rename(copy_path.c_str(), aside.c_str()) != 0)
+        if (::renameat(directory, copy_name.c_str(), directory, aside.c_str()) != 0)
             return errno;
         return aside;
     }
     return EEXIST;
+}
+
+// Reads the copy `name` in `directory`: a regular file of this user's, never through a link.
+std::optional<std::string> read_copy(int directory, const std::string& name, std::string& bytes) {
+    const FileDescriptor fd(
+        ::openat(directory, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0)
+        return errno == ELOOP ? "a symbolic link, never followed" : system_error_text(errno);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        return system_error_text(errno);
+    if (S_ISDIR(st.st_mode))
+        return system_error_text(EISDIR);
+    if (!S_ISREG(st.st_mode))
+        return std::string("not a regular file");
+    if (st.st_uid != ::geteuid())
+        return std::string("it belongs to another user");
+    bytes.clear();
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return system_error_text(errno);
+        if (got == 0)
+            return std::nullopt;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+// Opens the folder of the copies if it is fit to hold them: a real folder (no link followed),
+// this user's, and private (0700 or narrower), checked on what was opened. Someone who could
+// write in it could plant a copy that the next start puts into the editor under a name of their
+// choosing, or put a link where the writer would write. The reason when it is not fit.
+std::optional<std::string> open_private_folder(const std::string& path, FileDescriptor& folder) {
+    folder.reset(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (folder.get() < 0) {
+        struct stat st {};
+        if ((errno == ELOOP || errno == ENOTDIR) && ::lstat(path.c_str(), &st) == 0 &&
+            S_ISLNK(st.st_mode))
+            return std::string("it is a symbolic link, not a folder");
+        return system_error_text(errno);
+    }
+    struct stat st {};
+    if (::fstat(folder.get(), &st) != 0)
+        return system_error_text(errno);
+    if (st.st_uid != ::geteuid())
+        return "it belongs to another user (uid " + std::to_string(st.st_uid) + ")";
+    if ((st.st_mode & 077) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        return std::string("other users may use it (mode ") + mode + ", not 0700)";
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -175,41 +238,46 @@ std::variant<RecoveryStore, std::string> RecoveryStore::open(const std::string& 
         return system_error_text(errno);
 
     RecoveryStore store;
-    for (const Candidate& candidate : candidates(directory)) {
-        const std::string base = directory + "/" + candidate.stem;
-        const std::string lock = base + std::string(kLockSuffix);
-        FileDescriptor fd(::open(lock.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+    if (auto unfit = open_private_folder(directory, store.directory_))
+        return *unfit;
+    const int folder = store.directory_.get();
+    remove_leftover_temporary_files(folder);
+    for (const Candidate& candidate : candidates(folder)) {
+        const std::string lock = candidate.stem + std::string(kLockSuffix);
+        FileDescriptor fd(::openat(folder, lock.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
         if (fd.get() < 0)
             continue;
-        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 || !still_named(fd.get(), lock))
+        if (!lock_file(fd.get(), false) || !still_named(fd.get(), folder, lock))
             continue;  // a running studio's, or gone since the listing
-        const std::string copy_path = base + std::string(kCopySuffix);
+        const std::string copy_name = candidate.stem + std::string(kCopySuffix);
         struct stat st {};
-        if (::lstat(copy_path.c_str(), &st) != 0 && errno == ENOENT) {
+        if (::fstatat(folder, copy_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 &&
+            errno == ENOENT) {
             // Ended before it wrote anything: nothing to restore, nothing to keep.
-            ::unlink(lock.c_str());
+            ::unlinkat(folder, lock.c_str(), 0);
             continue;
         }
         std::string bytes;
         std::optional<RecoveryCopy> copy;
-        auto error = read_document_file(copy_path, bytes);
+        auto error = read_copy(folder, copy_name, bytes);
         if (!error && !(copy = read_recovery_copy(bytes)))
             error = "not a well-formed recovery copy";
         if (error) {
             // Someone's work may still be in there: keep it where a person can look.
-            const auto aside = set_copy_aside(directory, candidate.stem, copy_path);
+            const auto aside = set_copy_aside(folder, candidate.stem, copy_name);
             if (const auto* moved = std::get_if<std::string>(&aside)) {
-                store.set_aside_.push_back({*moved, *error});
-                ::unlink(lock.c_str());
+                store.set_aside_.push_back({directory + "/" + *moved, *error});
+                ::unlinkat(folder, lock.c_str(), 0);
             } else {
                 store.set_aside_.push_back(
-                    {copy_path,
+                    {directory + "/" + copy_name,
                      *error + "; not moved aside: " + system_error_text(std::get<int>(aside))});
             }
             continue;
         }
-        store.copy_path_ = copy_path;
-        store.lock_path_ = lock;
+        store.copy_name_ = copy_name;
+        store.copy_path_ = directory + "/" + copy_name;
+        store.lock_name_ = lock;
         store.lock_ = std::move(fd);
         store.leftover_ = std::move(copy);
         return store;
@@ -217,27 +285,31 @@ std::variant<RecoveryStore, std::string> RecoveryStore::open(const std::string& 
 
     // A fresh name. The lock is taken before the file gets its listed name, so no other studio
     // ever sees an unlocked lock file of a running one.
-    const std::string base = directory + "/" + fresh_stem();
-    const std::string pending = base + std::string(kPendingSuffix);
-    FileDescriptor fd(::open(pending.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kCopyMode));
+    const std::string stem = fresh_stem();
+    const std::string pending = stem + std::string(kPendingSuffix);
+    FileDescriptor fd(::openat(folder, pending.c_str(),
+                               O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kCopyMode));
     if (fd.get() < 0)
         return system_error_text(errno);
-    store.lock_path_ = base + std::string(kLockSuffix);
-    if (::flock(fd.get(), LOCK_EX) != 0 ||
-        ::rename(pending.c_str(), store.lock_path_.c_str()) != 0) {
+    store.lock_name_ = stem + std::string(kLockSuffix);
+    if (!lock_file(fd.get(), true) ||
+        ::renameat(folder, pending.c_str(), folder, store.lock_name_.c_str()) != 0) {
         const int error = errno;
-        ::unlink(pending.c_str());
+        ::unlinkat(folder, pending.c_str(), 0);
         return system_error_text(error);
     }
     store.lock_ = std::move(fd);
-    store.copy_path_ = base + std::string(kCopySuffix);
+    store.copy_name_ = stem + std::string(kCopySuffix);
+    store.copy_path_ = directory + "/" + store.copy_name_;
     return store;
 }
 
 std::optional<std::string> RecoveryStore::save(const RecoveryCopy& copy) {
     if (lock_.get() < 0)
         return std::nullopt;  // discarded: the studio is closing
-    return write_file_atomically(copy_path_, write_recovery_copy(copy), kCopyMode);
+    // Replaced by a rename in the private folder: whatever is at the copy's name, a link
+    // included, is replaced itself and never written through.
+    return replace_own_file(directory_.get(), copy_name_, write_recovery_copy(copy), kCopyMode);
 }
 
 void RecoveryStore::discard() {
@@ -245,9 +317,9 @@ void RecoveryStore::discard() {
         return;
     // Copy first: a lock file without a copy is cleaned up by the next start; the reverse
     // would be a copy no one could claim.
-    ::unlink(copy_path_.c_str());
-    ::unlink(lock_path_.c_str());
+    ::unlinkat(directory_.get(), copy_name_.c_str(), 0);
+    ::unlinkat(directory_.get(), lock_name_.c_str(), 0);
     lock_.reset();
 }
 
-}  // namespace jex_studio::shell
+}  // namespace jex_studio::core

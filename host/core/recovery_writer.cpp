@@ -1,11 +1,11 @@
-#include "shell/recovery_writer.h"
+#include "core/recovery_writer.h"
 
 #include <iostream>
 
-namespace jex_studio::shell {
+namespace jex_studio::core {
 
-RecoveryWriter::RecoveryWriter(RecoveryStore store)
-    : store_(std::move(store)), thread_([this] { run(); }) {}
+RecoveryWriter::RecoveryWriter(RecoveryStore store, CopyReport report)
+    : store_(std::move(store)), report_(std::move(report)), thread_([this] { run(); }) {}
 
 RecoveryWriter::~RecoveryWriter() {
     {
@@ -39,6 +39,14 @@ void RecoveryWriter::flush() {
     idle_.wait(lock, [this] { return !writing_ && !waiting_; });
 }
 
+void RecoveryWriter::tell(const std::optional<std::string>& error) const {
+    if (report_)
+        report_(error);
+    else if (error)
+        std::cerr << "cannot keep a recovery copy in " << store_.copy_path() << ": " << *error
+                  << std::endl;
+}
+
 void RecoveryWriter::run() {
     std::unique_lock lock(mutex_);
     for (;;) {
@@ -49,16 +57,15 @@ void RecoveryWriter::run() {
         waiting_.reset();
         writing_ = true;
         lock.unlock();
-        auto error = store_.save(copy);
+        const auto error = store_.save(copy);
+        // The editor keeps working without a copy; say so when that changes, not every time.
+        if (error.has_value() != failing_)
+            tell(error);
+        failing_ = error.has_value();
         lock.lock();
         writing_ = false;
-        // The editor keeps working without a copy; say so once, where a user who looks finds it.
-        if (error && !failure_reported_)
-            std::cerr << "cannot keep a recovery copy in " << store_.copy_path() << ": " << *error
-                      << std::endl;
-        failure_reported_ = failure_reported_ || error.has_value();
         idle_.notify_all();
     }
 }
 
-}  // namespace jex_studio::shell
+}  // namespace jex_studio::core

@@ -1,4 +1,4 @@
-#include "shell/recovery_store.h"
+#include "core/recovery_store.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -13,7 +13,9 @@
 #include <fstream>
 #include <functional>
 
-namespace jex_studio::shell {
+#include "fixtures.h"
+
+namespace jex_studio::core {
 namespace {
 
 namespace fs = std::filesystem;
@@ -21,19 +23,6 @@ using namespace std::string_literals;
 
 class RecoveryStoreTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "jex-recovery-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root = pattern;
-        dir = root / "state" / "jex-studio";
-    }
-    void TearDown() override {
-        if (fs::exists(dir))
-            for (const auto& entry : fs::directory_iterator(dir))
-                fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(root);
-    }
-
     RecoveryStore open_store() {
         auto opened = RecoveryStore::open(dir);
         if (auto* error = std::get_if<std::string>(&opened)) {
@@ -42,13 +31,20 @@ class RecoveryStoreTest : public ::testing::Test {
         }
         return std::move(std::get<RecoveryStore>(opened));
     }
+    // The folder as the store makes it, for a test that plants files before the first open.
+    void make_private_folder() const {
+        fs::create_directories(dir);
+        fs::permissions(dir, fs::perms::owner_all);
+    }
     static mode_t mode_of(const fs::path& path) {
         struct stat st {};
         EXPECT_EQ(::stat(path.c_str(), &st), 0);
         return st.st_mode & 07777;
     }
 
-    fs::path root, dir;
+    testing::TemporaryFolder folder{"jex-recovery"};
+    const fs::path root = folder.path();
+    const fs::path dir = root / "state" / "jex-studio";
 };
 
 TEST_F(RecoveryStoreTest, CreatesAPrivateDirectoryAndPrivateCopies) {
@@ -147,7 +143,7 @@ TEST_F(RecoveryStoreTest, TheNewestOfSeveralLeftoversComesBackFirst) {
 }
 
 TEST_F(RecoveryStoreTest, ADamagedLeftoverIsKeptAsideAndTheNextOneStillClaimed) {
-    fs::create_directories(dir);
+    make_private_folder();
     const auto plant = [&](const std::string& stem, int age_seconds) {
         std::ofstream(dir / (stem + ".lock"));
         const fs::path copy = dir / (stem + ".json");
@@ -168,6 +164,13 @@ TEST_F(RecoveryStoreTest, ADamagedLeftoverIsKeptAsideAndTheNextOneStillClaimed) 
         {"malformed", [](const fs::path& p) { std::ofstream(p) << "{\"text\": \"cut sho"; },
          "not a well-formed recovery copy"},
         {"folder", [](const fs::path& p) { fs::create_directory(p); }, "Is a directory"},
+        // Someone's file, put in a copy's place: its text must never reach the editor.
+        {"link",
+         [&](const fs::path& p) {
+             std::ofstream(root / "elsewhere.json") << write_recovery_copy({"planted", ".profile"});
+             fs::create_symlink(root / "elsewhere.json", p);
+         },
+         "symbolic link"},
     };
     if (::geteuid() != 0)  // the superuser reads it anyway
         damages.push_back({"unreadable",
@@ -221,6 +224,69 @@ TEST_F(RecoveryStoreTest, ADamagedLeftoverIsKeptAsideAndTheNextOneStillClaimed) 
     }
 }
 
+TEST_F(RecoveryStoreTest, AFolderOthersCouldWriteIsNeverUsed) {
+    // (how the folder is made unfit, part of the reason given)
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* reason;
+    };
+    std::vector<Case> cases = {
+        {"open to everyone", [&] { fs::permissions(dir, fs::perms::all); }, "mode 0777"},
+        {"readable by others",
+         [&] { fs::permissions(dir, fs::perms::others_read, fs::perm_options::add); }, "mode 0704"},
+        {"a link to a private folder",
+         [&] {
+             fs::rename(dir, root / "real");
+             fs::create_directory_symlink(root / "real", dir);
+         },
+         "symbolic link"},
+    };
+    if (::geteuid() == 0)
+        cases.push_back({"another user's",
+                         [&] { ASSERT_EQ(::chown(dir.c_str(), 65534, 65534), 0); },
+                         "belongs to another user"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root / "real");
+        fs::remove_all(dir);  // a link itself, or the folder of the last case
+        make_private_folder();
+        // A planted copy that would come back as the user's own work.
+        std::ofstream(dir / "copy-1-1.json")
+            << write_recovery_copy({"planted", "/home/me/.profile"});
+        std::ofstream(dir / "copy-1-1.lock");
+        c.make();
+        auto opened = RecoveryStore::open(dir);
+        const auto* reason = std::get_if<std::string>(&opened);
+        ASSERT_NE(reason, nullptr) << "the folder was used";
+        EXPECT_NE(reason->find(c.reason), std::string::npos) << *reason;
+        EXPECT_TRUE(fs::exists(dir / "copy-1-1.json"));
+        EXPECT_TRUE(fs::exists(dir / "copy-1-1.lock"));
+    }
+}
+
+TEST_F(RecoveryStoreTest, ACopySwappedForALinkIsReplacedNeverWrittenThrough) {
+    auto store = open_store();
+    ASSERT_EQ(store.save({"first", ""}), std::nullopt);
+    std::ofstream(root / "victim") << "precious";
+    fs::remove(store.copy_path());
+    fs::create_symlink(root / "victim", store.copy_path());
+    ASSERT_EQ(store.save({"second", ""}), std::nullopt);
+    EXPECT_EQ(testing::read_file(root / "victim"), "precious");
+    EXPECT_FALSE(fs::is_symlink(store.copy_path()));
+    EXPECT_EQ(read_recovery_copy(testing::read_file(store.copy_path())),
+              (RecoveryCopy{"second", ""}));
+}
+
+TEST_F(RecoveryStoreTest, ATemporaryCopyLeftByAKilledWriterIsRemovedAtStart) {
+    make_private_folder();
+    const fs::path leftover = dir / ".jex-save-k1lled00.tmp";
+    std::ofstream(leftover) << "{\"text\": \"half wri";
+    fs::last_write_time(leftover, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    auto store = open_store();
+    EXPECT_FALSE(fs::exists(leftover));
+}
+
 TEST(RecoveryCopyFormat, RoundTripsAnyTextAndRefusesGarbage) {
     for (const RecoveryCopy& copy : {RecoveryCopy{"line\n\0\"quoted\" \xC3\xA9"s, "/a b/c.c"},
                                      RecoveryCopy{"int a;", "/src/caf\xE9.c"}}) {
@@ -251,4 +317,4 @@ TEST(RecoveryDirectory, FollowsTheStateHome) {
 }
 
 }  // namespace
-}  // namespace jex_studio::shell
+}  // namespace jex_studio::core

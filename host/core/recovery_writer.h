@@ -1,13 +1,15 @@
 #pragma once
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 
-#include "shell/recovery_store.h"
+#include "core/recovery_store.h"
 
-namespace jex_studio::shell {
+namespace jex_studio::core {
 
 // Writes the recovery copy away from the window's thread. A copy of a large document takes tens
 // of milliseconds to encode, write and flush, once a second while typing goes on; the window
@@ -15,7 +17,15 @@ namespace jex_studio::shell {
 // waits, so the writer never falls behind by more than one copy.
 class RecoveryWriter {
   public:
-    explicit RecoveryWriter(RecoveryStore store);
+    // Told when copies stop or start being written again: the system's error text when a copy
+    // could not be written after the last one was (or after the start), nothing when one was
+    // written after a failure. Once per change, so a full disk is said once and not every
+    // second. Called on the writer's thread: hand it to the main thread before touching the
+    // window.
+    using CopyReport = std::function<void(const std::optional<std::string>& error)>;
+
+    // Without `report`, failures go to standard error.
+    explicit RecoveryWriter(RecoveryStore store, CopyReport report = {});
     // Writes a copy that still waits, then stops: an end without a proper close keeps the work.
     ~RecoveryWriter();
     RecoveryWriter(const RecoveryWriter&) = delete;
@@ -33,6 +43,7 @@ class RecoveryWriter {
 
   private:
     void run();
+    void tell(const std::optional<std::string>& error) const;
 
     RecoveryStore store_;
     std::mutex mutex_;
@@ -42,8 +53,9 @@ class RecoveryWriter {
     bool writing_ = false;
     bool discarded_ = false;
     bool stopping_ = false;
-    bool failure_reported_ = false;
+    CopyReport report_;
+    bool failing_ = false;  // the last copy could not be written
     std::thread thread_;
 };
 
-}  // namespace jex_studio::shell
+}  // namespace jex_studio::core

@@ -8,7 +8,7 @@
 
 #include "core/file_descriptor.h"
 
-namespace jex_studio::shell {
+namespace jex_studio::core {
 
 // What the studio keeps so that a crash or a kill loses no more than the last second of typing.
 struct RecoveryCopy {
@@ -38,8 +38,11 @@ class RecoveryStore {
   public:
     // Creates the directory (0700) when missing, claims the newest copy left by an ended run if
     // there is one, else starts a fresh name. A leftover that cannot be read or is malformed is
-    // renamed aside ("damaged-…") and listed in set_aside(). The reason when the directory
-    // cannot be used.
+    // renamed aside ("damaged-…") and listed in set_aside(). The directory is used only when it
+    // is a folder of this user's that no one else may use (0700): a link there is not followed,
+    // and the checks are made on what was opened, which every later step works in. The reason
+    // when it cannot be used, e.g. "other users may use it (mode 0777, not 0700)". Temporary
+    // files left there by a writer that was killed are removed.
     static std::variant<RecoveryStore, std::string> open(const std::string& directory);
 
     RecoveryStore(RecoveryStore&&) noexcept = default;
@@ -63,11 +66,13 @@ class RecoveryStore {
   private:
     RecoveryStore() = default;
 
+    FileDescriptor directory_;  // the checked folder, which every name below is in
     std::string copy_path_;
-    std::string lock_path_;
+    std::string copy_name_;
+    std::string lock_name_;
     FileDescriptor lock_;  // held, and locked, while this studio runs
     std::optional<RecoveryCopy> leftover_;
     std::vector<SetAsideCopy> set_aside_;
 };
 
-}  // namespace jex_studio::shell
+}  // namespace jex_studio::core

@@ -1,5 +1,6 @@
-#include "shell/document_file.h"
+#include "core/document_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -13,8 +14,9 @@
 #include <sstream>
 
 #include "core/file_descriptor.h"
+#include "fixtures.h"
 
-namespace jex_studio::shell {
+namespace jex_studio::core {
 namespace {
 
 namespace fs = std::filesystem;
@@ -22,20 +24,6 @@ using namespace std::string_literals;
 
 class DocumentFileTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "jex-document-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override {
-        // Folders a test made read-only, so that their files can go too.
-        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
-        for (const auto& entry : fs::recursive_directory_iterator(dir))
-            if (entry.is_directory() && !entry.is_symlink())
-                fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(dir);
-    }
-
     static void put(const fs::path& path, std::string_view bytes) {
         std::ofstream(path, std::ios::binary) << bytes;
     }
@@ -54,7 +42,8 @@ class DocumentFileTest : public ::testing::Test {
             std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
     }
 
-    fs::path dir;
+    testing::TemporaryFolder folder{"jex-document"};
+    const fs::path dir = folder.path();
 };
 
 TEST_F(DocumentFileTest, WritesExactlyTheBytesGiven) {
@@ -229,6 +218,15 @@ TEST_F(DocumentFileTest, AStampChangesWithTheFileAndFollowsLinks) {
          }},
         {"replaces it by a rename",
          [&] { ASSERT_EQ(write_file_atomically(file, "new"), std::nullopt); }},
+        // As `cp -p`, `touch -r` and `rsync -t` leave it: same size, modification time put back.
+        {"rewrites in place and puts the modification time back",
+         [&] {
+             struct stat st {};
+             ASSERT_EQ(::stat(file.c_str(), &st), 0);
+             std::fstream(file, std::ios::in | std::ios::out | std::ios::binary) << "old";
+             const struct timespec times[2] = {st.st_atim, st.st_mtim};
+             ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+         }},
     };
     auto before = *first;
     for (const auto& [what, change] : changes) {
@@ -322,4 +320,4 @@ TEST(EditorText, DisplayNameIsTheBaseNameAsText) {
 }
 
 }  // namespace
-}  // namespace jex_studio::shell
+}  // namespace jex_studio::core

@@ -1,0 +1,94 @@
+// Linux. A macOS build changes this file only: see docs/porting.md ("System calls").
+
+#include "core/system_calls.h"
+
+#include <sys/file.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <vector>
+
+#include "core/text.h"
+
+namespace jex_studio::core {
+
+namespace {
+
+// The names and values of extended attributes are short; a list or value that grows between
+// asking its size and reading it is asked for again.
+constexpr int kAttributeAttempts = 5;
+
+// Reads a list or value whose size is asked for first: `call(buffer, size)` as the *xattr calls.
+template <typename Call>
+std::optional<std::vector<char>> read_sized(Call call) {
+    for (int attempt = 0; attempt < kAttributeAttempts; ++attempt) {
+        const ssize_t size = call(nullptr, 0);
+        if (size < 0)
+            return std::nullopt;
+        std::vector<char> buffer(static_cast<std::size_t>(size));
+        const ssize_t got = call(buffer.data(), buffer.size());
+        if (got >= 0) {
+            buffer.resize(static_cast<std::size_t>(got));
+            return buffer;
+        }
+        if (errno != ERANGE)
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+struct timespec modification_time(const struct stat& st) {
+    return st.st_mtim;
+}
+
+struct timespec change_time(const struct stat& st) {
+    return st.st_ctim;
+}
+
+bool lock_file(int fd, bool wait) {
+    while (::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) != 0)
+        if (errno != EINTR)
+            return false;
+    return true;
+}
+
+// umask() can only be read by setting it, and that is process-wide: a thread creating a file
+// between the two calls would get the wrong mode (commands run on a worker thread). Linux shows
+// it in /proc/self/status since 4.7; the two-call read is the fallback for an older kernel.
+mode_t process_umask() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        unsigned int mask = 0;
+        if (std::sscanf(line.c_str(), "Umask: %o", &mask) == 1)
+            return static_cast<mode_t>(mask & 0777);
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
+std::optional<std::string> copy_extended_attributes(const std::string& from, int to) {
+    const auto names = read_sized(
+        [&](char* buffer, std::size_t size) { return ::llistxattr(from.c_str(), buffer, size); });
+    if (!names)
+        return errno == ENOTSUP ? std::nullopt : std::optional(system_error_text(errno));
+    // The list is names one after the other, each ended by a NUL.
+    for (std::size_t start = 0; start < names->size();) {
+        const std::string name(names->data() + start);
+        start += name.size() + 1;
+        const auto value = read_sized([&](char* buffer, std::size_t size) {
+            return ::lgetxattr(from.c_str(), name.c_str(), buffer, size);
+        });
+        if (!value || ::fsetxattr(to, name.c_str(), value->data(), value->size(), 0) != 0)
+            return name + ": " + system_error_text(errno);
+    }
+    return std::nullopt;
+}
+
+}  // namespace jex_studio::core
