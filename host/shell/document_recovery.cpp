@@ -4,9 +4,27 @@
 
 namespace jex_studio::shell {
 
-DocumentRecovery::DocumentRecovery(std::optional<core::RecoveryStore> store) {
-    if (store)
-        writer_ = std::make_unique<core::RecoveryWriter>(std::move(*store));
+DocumentRecovery::DocumentRecovery(RecoveryOpening opening, Backend& backend, Log log)
+    : log_(std::make_shared<Log>(std::move(log))) {
+    auto* store = std::get_if<core::RecoveryStore>(&opening);
+    if (store == nullptr) {
+        refusal_ = std::get<std::string>(opening);
+        return;
+    }
+    // Called on the writer's thread, once each time copies start or stop failing.
+    auto report = [&backend,
+                   log = std::weak_ptr<Log>(log_)](const std::optional<std::string>& error) {
+        std::string line = error ? std::string(kWarningMark) +
+                                       "The recovery copy could not be written (" + *error +
+                                       "); until it can, a crash loses the unsaved text."
+                                 : std::string("The recovery copy is written again.");
+        const std::string_view kind = error ? "warn" : "info";
+        backend.post_to_main([log, line = std::move(line), kind] {
+            if (auto alive = log.lock())
+                (*alive)(line, kind);
+        });
+    };
+    writer_ = std::make_unique<core::RecoveryWriter>(std::move(*store), std::move(report));
 }
 
 void DocumentRecovery::keep(const std::string& text, const std::string& path) {
@@ -28,8 +46,11 @@ std::string DocumentRecovery::location() const {
     return writer_ ? writer_->store().copy_path() : std::string();
 }
 
-std::vector<std::string> DocumentRecovery::damaged_lines() const {
+std::vector<std::string> DocumentRecovery::start_lines() const {
     std::vector<std::string> lines;
+    if (!refusal_.empty())
+        lines.push_back(std::string(kWarningMark) +
+                        "Unsaved text is not kept for recovery: " + refusal_);
     if (!writer_)
         return lines;
     for (const auto& aside : writer_->store().set_aside())
@@ -38,7 +59,8 @@ std::vector<std::string> DocumentRecovery::damaged_lines() const {
     return lines;
 }
 
-std::optional<core::RecoveryCopy> DocumentRecovery::to_restore(const std::string& start_text) const {
+std::optional<core::RecoveryCopy> DocumentRecovery::to_restore(
+    const std::string& start_text) const {
     if (!writer_)
         return std::nullopt;
     const auto& leftover = writer_->store().leftover();

@@ -4,20 +4,31 @@
 // work is safe, and at the page's first start what an ended run left: the copy to put back and
 // the damaged copies to name in the log.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <variant>
 #include <vector>
 
 #include "core/recovery_store.h"
 #include "core/recovery_writer.h"
+#include "shell/backend.h"
 
 namespace jex_studio::shell {
 
+// The recovery folder opened, or why it cannot be used (then nothing is kept).
+using RecoveryOpening = std::variant<core::RecoveryStore, std::string>;
+
 class DocumentRecovery {
   public:
-    // `store` is absent when the state directory cannot be used; then nothing is kept.
-    explicit DocumentRecovery(std::optional<core::RecoveryStore> store);
+    // Log lines for the window, on the main thread.
+    using Log = std::function<void(const std::string& line, std::string_view kind)>;
+
+    // A copy that cannot be written is said once through `log`, and again once one is written
+    // after all; `backend` brings that news from the writer's thread to the main thread.
+    DocumentRecovery(RecoveryOpening opening, Backend& backend, Log log);
 
     void keep(const std::string& text, const std::string& path);
     // The work is safe elsewhere: the copy goes.
@@ -27,13 +38,18 @@ class DocumentRecovery {
     // Where the copy is; empty when none is kept.
     std::string location() const;
 
-    // The log lines for leftovers that could not be read and were set aside.
-    std::vector<std::string> damaged_lines() const;
+    // The log lines for the page's first start: why no copy is kept, or the leftovers that could
+    // not be read and were set aside.
+    std::vector<std::string> start_lines() const;
     // The copy an ended run left, to put back into an editor that started with `start_text`;
     // nothing when there is none, or when it holds only that untouched text without a file.
     std::optional<core::RecoveryCopy> to_restore(const std::string& start_text) const;
 
   private:
+    // Shared with the news posted from the writer's thread, which finds it gone once this is.
+    std::shared_ptr<Log> log_;
+    std::string refusal_;
+    // Last: destroyed first, its thread ended before the rest goes.
     std::unique_ptr<core::RecoveryWriter> writer_;
 };
 

@@ -7,13 +7,14 @@
 namespace jex_studio::shell {
 
 DocumentSession::DocumentSession(Backend& backend, PageQuestions& questions,
-                                 std::string product_title, std::optional<core::RecoveryStore> store,
+                                 std::string product_title, RecoveryOpening store,
                                  std::string working_folder)
     : backend_(backend),
       page_(questions),
       product_title_(std::move(product_title)),
       working_folder_(std::move(working_folder)),
-      recovery_(std::move(store)),
+      recovery_(std::move(store), backend,
+                [this](const std::string& line, std::string_view kind) { page_.log(line, kind); }),
       watch_(backend, [this](DiskChange change) { disk_changed(change); }) {}
 
 // ---------------------------------------------------------------------------------------------
@@ -46,7 +47,7 @@ void DocumentSession::page_message(std::string_view message) {
 
 void DocumentSession::first_start(std::string text) {
     document_.start(std::move(text));
-    for (const auto& line : recovery_.damaged_lines())
+    for (const auto& line : recovery_.start_lines())
         page_.log(line, "warn");
     if (auto copy = recovery_.to_restore(document_.text())) {
         if (!copy->path.empty())
@@ -164,7 +165,7 @@ void DocumentSession::write_to(const std::string& path, Then then) {
         const auto& file = session->document_.file();
         const auto now = core::file_stamp(path);
         if (path != file.path || !file.stamp || !now || *now == *file.stamp) {
-            session->write_now(path, then);
+            session->check_permission(path, then);
             return;
         }
         session->backend_.confirm(
@@ -172,7 +173,7 @@ void DocumentSession::write_to(const std::string& path, Then then) {
             "Saving replaces the other program's changes with the editor's text.", "Save Anyway",
             [self, path, then](bool yes) {
                 if (auto again = self.lock(); again && yes)
-                    again->write_now(path, then);
+                    again->check_permission(path, then);
                 else
                     then(false);
             });
@@ -187,6 +188,23 @@ void DocumentSession::write_to(const std::string& path, Then then) {
                      "Save", [check_stamp, then](bool yes) {
                          if (yes)
                              check_stamp();
+                         else
+                             then(false);
+                     });
+}
+
+// A file the user may not write (read-only) is saved over only when they say so.
+void DocumentSession::check_permission(const std::string& path, Then then) {
+    const auto reason = core::save_needs_permission(path);
+    if (!reason) {
+        write_now(path, then);
+        return;
+    }
+    backend_.confirm(*reason + " Save over it?",
+                     "Saving replaces the file's text; it keeps its permissions.", "Save Anyway",
+                     [self = weak_from_this(), path, then](bool yes) {
+                         if (auto session = self.lock(); session && yes)
+                             session->write_now(path, then);
                          else
                              then(false);
                      });

@@ -28,7 +28,7 @@ class DocumentSession : public std::enable_shared_from_this<DocumentSession> {
   public:
     // `working_folder`: where the file dialogs start while there is no document.
     DocumentSession(Backend& backend, PageQuestions& questions, std::string product_title,
-                    std::optional<core::RecoveryStore> store, std::string working_folder);
+                    RecoveryOpening store, std::string working_folder);
 
     // A message from the document script.
     void page_message(std::string_view message);
@@ -71,6 +71,7 @@ class DocumentSession : public std::enable_shared_from_this<DocumentSession> {
     void take_report(const PageReport& report);
     void save_flow(bool choose_path, Then then);
     void write_to(const std::string& path, Then then);
+    void check_permission(const std::string& path, Then then);
     void write_now(const std::string& path, Then then);
     void close_flow(std::function<void()> done);
     void finish_close(bool keep_copy);

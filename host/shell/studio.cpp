@@ -20,13 +20,11 @@ std::string working_folder() {
     return error ? std::string() : folder.string();
 }
 
-std::optional<core::RecoveryStore> open_recovery_store(const std::string& directory) {
+RecoveryOpening open_recovery_store(const std::string& directory) {
     auto opened = core::RecoveryStore::open(directory);
-    if (auto* ready = std::get_if<core::RecoveryStore>(&opened))
-        return std::move(*ready);
-    std::cerr << "cannot keep recovery copies in " << directory << ": "
-              << std::get<std::string>(opened) << std::endl;
-    return std::nullopt;
+    if (auto* refusal = std::get_if<std::string>(&opened))
+        return directory + " cannot be used (" + *refusal + ")";
+    return std::move(std::get<core::RecoveryStore>(opened));
 }
 
 }  // namespace

@@ -40,10 +40,7 @@ bool has_line_with(const std::vector<std::string>& lines, std::string_view part)
 
 class DocumentSessionTest : public ::testing::Test {
   protected:
-    std::optional<core::RecoveryStore> store() {
-        auto opened = core::RecoveryStore::open(dir / "state");
-        return std::move(std::get<core::RecoveryStore>(opened));
-    }
+    RecoveryOpening store() { return core::RecoveryStore::open(dir / "state"); }
     std::shared_ptr<DocumentSession> unstarted() {
         return std::make_shared<DocumentSession>(platform, questions, kProduct, store(),
                                                  dir.string());
@@ -392,6 +389,27 @@ TEST_F(DocumentSessionTest, SavingOverAnotherProgramsChangeAsksFirst) {
     EXPECT_EQ(get(dir / "a.c"), "int mine; int more;");
 }
 
+TEST_F(DocumentSessionTest, AReadOnlyFileIsSavedOverOnlyWhenTheUserSaysSo) {
+    put(dir / "a.c", "int a;");
+    fs::permissions(dir / "a.c", fs::perms::owner_read | fs::perms::group_read);
+    auto session = started();
+    open(*session, dir / "a.c");
+    platform.editor = "int mine;";
+    session->save();
+    platform.settle();
+    EXPECT_EQ(platform.questions, std::vector<std::string>{
+                                      "\u201Ca.c\u201D is read-only. Save over it? [Save Anyway]"});
+    EXPECT_EQ(get(dir / "a.c"), "int a;");
+    EXPECT_TRUE(session->modified());
+
+    platform.confirm_answer = true;
+    session->save();
+    platform.settle();
+    EXPECT_EQ(get(dir / "a.c"), "int mine;");
+    EXPECT_EQ(fs::status(dir / "a.c").permissions(), fs::perms::owner_read | fs::perms::group_read);
+    EXPECT_FALSE(session->modified());
+}
+
 TEST_F(DocumentSessionTest, SaveWithoutAFileAsksForOneAndAFailureKeepsEverything) {
     auto session = started();
     type(*session, "int x;");
@@ -463,6 +481,39 @@ TEST_F(DocumentSessionTest, ACopyThatCannotBeReadIsKeptAsideAndNamedInTheLog) {
     put(dir / "state" / "copy-1-1.lock", "");
     auto session = started();
     EXPECT_TRUE(has_line_with(platform.logs, "A recovery copy could not be read"));
+}
+
+TEST_F(DocumentSessionTest, ARecoveryFolderOthersMayUseIsNotUsedAndTheLogSaysWhy) {
+    fs::create_directories(dir / "state");
+    fs::permissions(dir / "state", fs::perms::all);
+    put(dir / "state" / "copy-1-1.json", R"({"text": "planted", "path": "/etc/profile"})");
+    auto session = started();
+    EXPECT_TRUE(platform.restored.empty());
+    ASSERT_EQ(platform.logs.size(), 1u);
+    EXPECT_EQ(platform.logs[0].rfind("\u26A0 Unsaved text is not kept for recovery: ", 0), 0u)
+        << platform.logs[0];
+    EXPECT_EQ(session->recovery_location(), "");
+}
+
+TEST_F(DocumentSessionTest, ACopyThatCannotBeWrittenIsSaidOnceAndSoIsItsReturn) {
+    auto session = started();
+    const fs::path copy = session->recovery_location();
+    // A folder in the copy's place, with something in it: no copy can be renamed over it.
+    fs::create_directory(copy);
+    put(copy / "in-the-way", "");
+    for (const char* text : {"int one;", "int two;"}) {
+        type(*session, text);
+        session->flush_recovery_copy();
+    }
+    ASSERT_TRUE(platform.run_posted(1));
+    fs::remove_all(copy);
+    type(*session, "int three;");
+    session->flush_recovery_copy();
+    ASSERT_TRUE(platform.run_posted(1));
+    ASSERT_EQ(platform.logs.size(), 2u);
+    EXPECT_EQ(platform.logs[0].rfind("\u26A0 The recovery copy could not be written (", 0), 0u)
+        << platform.logs[0];
+    EXPECT_EQ(platform.logs[1], "The recovery copy is written again.");
 }
 
 TEST_F(DocumentSessionTest, AReloadedPageGetsTheTextBack) {
