@@ -1,7 +1,6 @@
 #include "shell/studio.h"
 
 #include <filesystem>
-#include <iostream>
 
 #include "core/recovery_store.h"
 #include "shell/editor_commands.h"
