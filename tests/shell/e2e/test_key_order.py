@@ -55,12 +55,19 @@ class KeyOrderTest(unittest.TestCase):
         return [w for w in shown if w != window]
 
     def saved_studio(self):
-        """A studio whose document is saved to a file of its own, the focus in the editor."""
+        """A studio whose document is saved to a file of its own, the focus in the editor; its
+        window, the file, and a function that closes it."""
         folder = tempfile.mkdtemp(prefix="jex-keys-")
         self.addCleanup(subprocess.run, ["rm", "-rf", folder])
         path = os.path.join(folder, "a.c")
         studio = Studio(self.display).__enter__()
-        self.addCleanup(studio.__exit__, None, None, None)
+        closed = []
+
+        def close():  # once, so that the next studio's window is the only one
+            if not closed:
+                closed.append(True)
+                studio.__exit__(None, None, None)
+        self.addCleanup(close)
         window = wait_for(self.window, 10)
         self.assertTrue(window)
         self.xdotool("windowfocus", "--sync", window)
@@ -77,7 +84,7 @@ class KeyOrderTest(unittest.TestCase):
         self.assertTrue(wait_for(lambda: not self.dialogs(window), 10))
         self.xdotool("windowfocus", "--sync", window)
         studio.find(".cm-content").click()
-        return studio, window, path
+        return studio, window, path, close
 
     def wait_title(self, window, title, timeout=10):
         wait_for(lambda: self.title(window) == title, timeout)
@@ -87,7 +94,7 @@ class KeyOrderTest(unittest.TestCase):
         # Save writes at once; Close Window asks first and saves on Save.
         for keys, answer in (("ctrl+s", None), ("ctrl+w", "alt+s")):
             with self.subTest(keys=keys):
-                studio, window, path = self.saved_studio()
+                studio, window, path, close = self.saved_studio()
                 studio.execute(BUSY_PAGE, BUSY_MS)
                 # Real keys, one right after the other, while the page is busy.
                 self.xdotool("type", "--delay", "1", "int typed;")
@@ -97,11 +104,13 @@ class KeyOrderTest(unittest.TestCase):
                     self.xdotool("windowfocus", "--sync", self.dialogs(window)[-1])
                     self.xdotool("key", answer)
                     self.assertEqual(studio.wait_exit(15), 0)
+                    self.assertEqual(read(path), b"int typed;")
                 else:
                     # Past the busy time, and then the page's report of the typing.
                     time.sleep(BUSY_MS / 1000 + 1)
-                    self.assertEqual(self.wait_title(window, titled("a.c")), titled("a.c"))
-                self.assertEqual(read(path), b"int typed;")
+                    self.assertEqual(read(path), b"int typed;")
+                    self.assertEqual(self.title(window), titled("a.c"))
+                close()
 
 
 if __name__ == "__main__":
