@@ -6,17 +6,19 @@
 // (gtk_window_key_press_event: gtk_window_activate_key, then gtk_window_propagate_key_event).
 // WebKitGTK 2.50 takes every key at once, queues it in this process and sends the page the next
 // one only when the page has answered the one before; a key the page leaves unused comes back
-// through gtk_main_do_event with the view set to let that one press pass
-// (PageClientImpl::doneWithKeyEvent). So Ctrl+S ran before the letters queued ahead of it had
-// reached the editor. Here the window hands the key to the view first, and runs its accelerators
-// when the view lets the key pass. Measured: Save after letters typed into a busy page writes
-// them all (tests/shell/e2e/test_key_order.py); the editor's own keys (Ctrl+F, Ctrl+Z) are used
-// by the page and never come back.
+// to the window as a new key-press event (gtk_main_do_event), which the view then lets pass. So
+// Ctrl+S ran before the letters queued ahead of it had reached the editor. Here the window hands
+// the key to the view first, and runs its accelerators when the view lets the key pass. Measured
+// (tests/shell/e2e/test_key_order.py): Save and Close Window after letters typed into a busy
+// page keep them all; the editor's own keys (Ctrl+F, Ctrl+Z) are used by the page and never
+// come back, so each acts once, as before.
 //
 // A page that does not answer: WebKit reports it (is-web-process-responsive) about 3 s after a
 // message went unanswered; from then on keys take the toolkit's order again, and the menu keys
 // the page holds run at once, so Close Window still asks about unsaved work. Measured with a
-// stopped web process: the question comes about 3 s after Ctrl+W.
+// stopped web process: the question comes about 6 s after Ctrl+W (WebKit's 3 s, then the close's
+// own 3 s wait for the editor's text), against 3 s when the window ran its accelerators first.
+// A shorter wait of our own would run Save ahead of the letters again for a page busy that long.
 //
 // Remove this when WebKitGTK (webkit2gtk-4.1 2.50 here) keeps a window's accelerators behind the
 // keys it still holds for the page by itself.
