@@ -107,6 +107,27 @@ GtkWidget* create_menu_bar(Shell& shell, GtkWindow* window) {
     return bar;
 }
 
+std::optional<MenuAction> menu_action_of_key(Shell& shell, const GdkEventKey* event) {
+    const auto modifiers =
+        static_cast<GdkModifierType>(event->state & gtk_accelerator_get_default_mod_mask());
+    const guint key = gdk_keyval_to_lower(event->keyval);
+    // A key typed with Shift may name its accelerator without it: Ctrl+? is Ctrl+Shift+slash.
+    for (const auto mods : {modifiers, static_cast<GdkModifierType>(modifiers & ~GDK_SHIFT_MASK)}) {
+        gchar* accelerator = gtk_accelerator_name(key, mods);
+        gchar** actions = gtk_application_get_actions_for_accel(shell.app, accelerator);
+        g_free(accelerator);
+        std::optional<MenuAction> found;
+        if (actions != nullptr && actions[0] != nullptr)
+            for (const auto& binding : kBindings)
+                if (std::string("win.") + binding.name == actions[0])
+                    found = binding.action;
+        g_strfreev(actions);
+        if (found)
+            return found;
+    }
+    return std::nullopt;
+}
+
 void execute_editing_command(Shell& shell, MenuAction action) {
     if (shell.web_view == nullptr)
         return;

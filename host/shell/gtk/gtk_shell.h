@@ -11,6 +11,7 @@
 
 #include "shell/application_context.h"
 #include "shell/backend.h"
+#include "shell/key_order.h"
 #include "shell/shortcuts.h"
 
 namespace jex_studio::shell::gtk {
@@ -32,6 +33,7 @@ struct Shell {
     bool page_alive = false;
     bool fullscreen = false;
     GtkWindow* shortcuts_window = nullptr;  // while it is open
+    PageKeyOrder key_order;                 // menu keys the page holds
 };
 
 // gtk_window.cpp: the main window with its menu bar, icon and sizes, holding `content`.
@@ -43,6 +45,10 @@ void toggle_fullscreen(Shell& shell);
 void minimize(Shell& shell);
 void toggle_maximized(Shell& shell);
 void show_about(Shell& shell);
+// The menu action whose key `event` is, if any.
+std::optional<MenuAction> menu_action_of_key(Shell& shell, const GdkEventKey* event);
+// gtk_keys.cpp: keys reach the page before the menu while the page has the focus.
+void order_page_keys(Shell& shell, GtkWindow* window);
 
 // gtk_shortcuts.cpp: the shortcuts window of the Help menu, and the window itself for `groups`.
 void show_shortcuts(Shell& shell, const std::vector<ShortcutGroup>& groups);

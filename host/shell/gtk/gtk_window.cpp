@@ -107,6 +107,8 @@ GtkWindow* create_main_window(Shell& shell, GtkWidget* content) {
     g_signal_connect(window, "destroy", G_CALLBACK(window_destroy_cb), &shell);
     g_signal_connect(window, "window-state-event", G_CALLBACK(window_state_cb), &shell);
     g_signal_connect(window, "delete-event", G_CALLBACK(window_delete_cb), &shell);
+    // After the menu bar's own key handler (F10), which it connected when it was added.
+    order_page_keys(shell, window);
     if (settings.visible_and_focused)
         gtk_window_present(window);
     return window;

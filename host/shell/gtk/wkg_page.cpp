@@ -94,13 +94,16 @@ void web_process_terminated_cb(WebKitWebView*, WebKitWebProcessTerminationReason
                                gpointer data) {
     auto& shell = *static_cast<Shell*>(data);
     shell.page_alive = false;
+    shell.key_order.page_gone();
     shell.events.page_process_ended(reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API);
 }
 
 void load_changed_cb(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     if (event != WEBKIT_LOAD_COMMITTED)
         return;
-    static_cast<Shell*>(data)->page_alive = true;
+    auto& shell = *static_cast<Shell*>(data);
+    shell.page_alive = true;
+    shell.key_order.page_gone();  // keys held for the page before
 }
 
 }  // namespace
