@@ -461,6 +461,22 @@ echo $status > '{self.status_file}'
             return number === Number(mark.textContent) ? number : null;
         """))
 
+    def lint_marks(self):
+        """[line number, "error" or "warning"] for each diagnostic mark the gutter shows beside a
+        rendered line."""
+        return self.execute(_editor_script("""
+            const lines = renderedLines();
+            const marks = [];
+            for (const mark of document.querySelectorAll('.cm-gutter-lint .cm-lint-marker')) {
+                const top = mark.closest('.cm-gutterElement').getBoundingClientRect().top;
+                const beside = lines.find(([line]) =>
+                    Math.abs(line.getBoundingClientRect().top - top) < 1);
+                const severity = mark.className.match(/cm-lint-marker-(\\w+)/)[1];
+                marks.push([beside ? beside[1] : null, severity]);
+            }
+            return marks;
+        """))
+
     def log_lines(self):
         """The output log as [text, class] pairs, without each line's closing line feed."""
         return self.execute("return [...document.querySelectorAll('#output-content > *')]"
