@@ -477,6 +477,18 @@ echo $status > '{self.status_file}'
             return marks;
         """))
 
+    def press(self, *keys):
+        """Presses `keys` (xdotool's names) as real X key events in this studio's window: GTK
+        ignores synthetic events sent to one window, so they go through the X test extension to
+        the window given the input focus."""
+        env = dict(os.environ, DISPLAY=self.display.name)
+        run = lambda *args: subprocess.run(["xdotool", *args], env=env, check=True,
+                                           capture_output=True, text=True).stdout
+        window = wait_for(lambda: run("search", "--onlyvisible", "--pid", str(self.pid)).split(),
+                          10)[0]
+        run("windowfocus", "--sync", window)
+        run("key", "--delay", "30", *keys)
+
     def log_lines(self):
         """The output log as [text, class] pairs, without each line's closing line feed."""
         return self.execute("return [...document.querySelectorAll('#output-content > *')]"
