@@ -75,7 +75,11 @@ class FindTest(StudioTestCase):
         self.keys("ctrl+h")
         wait_for(lambda: self.focused_class() == "find-field", 5)
         self.type_text("count")
-        wait_for(lambda: self.count_text() == "1 of 300", 5)
+        # The menu's keys reach the page by another way than typed letters, and can overtake
+        # them: the next one goes only once the whole word is in the field.
+        wait_for(lambda: self.studio.execute(
+            "return document.querySelector('.find-field').value") == "count", 5)
+        self.assertEqual(self.count_text(), "1 of 300")
         # With something to find, Ctrl+H goes on to the replace field.
         self.keys("ctrl+h")
         wait_for(lambda: self.focused_class() == "replace-field", 5)
@@ -84,9 +88,13 @@ class FindTest(StudioTestCase):
         self.keys("Tab", "Tab")  # past Replace to Replace All
         self.assertEqual(self.studio.execute("return document.activeElement.textContent"),
                          "Replace All")
+        fields = self.studio.execute("return [...document.querySelectorAll('.find-bar input')]"
+                                     ".map((field) => field.value)")
+        self.assertEqual(fields, ["count", "sum"])
         self.keys("Return")
         replaced = source.replace("count", "sum")
-        self.assertTrue(wait_for(lambda: self.studio.editor_text() == replaced, 5))
+        self.assertTrue(wait_for(lambda: self.studio.editor_text() == replaced, 5),
+                        self.studio.editor_text()[:200])
         # Undo from the button that still has the focus.
         self.keys("ctrl+z")
         self.assertTrue(wait_for(lambda: self.studio.editor_text() == source, 5))
