@@ -289,6 +289,22 @@ test('Escape then Tab moves the focus on; caret and scroll come back with the fo
     assert.equal(await page.$eval('.cm-scroller', (el) => el.scrollTop), scrolled);
 });
 
+test('Escape right after typing, then Tab, leaves the editor; back in it, Tab indents again', async (t) => {
+    const page = await openPage(t, STUDIO);
+    await exposeView(page);
+    await setEditor(page, '');
+    await caretTo(page, 0);
+    // Completion is still looking for words when Escape comes: no list is on screen.
+    await page.keyboard.type('int y;');
+    await page.keyboard.press('Escape');
+    await page.keyboard.press('Tab');
+    assert.notEqual(await activeClass(page), 'cm-content');
+    await page.keyboard.press('Shift+Tab');
+    assert.equal(await activeClass(page), 'cm-content');
+    await page.keyboard.press('Tab');
+    assert.equal(await value(page), 'int y;    ');
+});
+
 test('brackets beside the caret are marked with their partner, an unmatched one as an error', async (t) => {
     const page = await openPage(t, STUDIO);
     await exposeView(page);

@@ -1,11 +1,11 @@
 // The editor component: the only code that touches the editor's state. Everything else uses the
 // small surface it returns (text, set the text, run a command, follow changes).
-import {autocompletion, completionKeymap} from '@codemirror/autocomplete';
+import {autocompletion, completionKeymap, completionStatus} from '@codemirror/autocomplete';
 import {defaultKeymap, history, historyKeymap, isolateHistory} from '@codemirror/commands';
 import {bracketMatching, indentOnInput, indentUnit} from '@codemirror/language';
 import {lintGutter, lintKeymap, setDiagnostics} from '@codemirror/lint';
 import {highlightSelectionMatches} from '@codemirror/search';
-import {Annotation, EditorState, Transaction} from '@codemirror/state';
+import {Annotation, EditorState, Prec, Transaction} from '@codemirror/state';
 import {drawSelection, EditorView, highlightActiveLine, highlightActiveLineGutter, highlightSpecialChars, keymap, lineNumbers, placeholder} from '@codemirror/view';
 
 import {cLanguage} from './c_language.js';
@@ -21,10 +21,62 @@ const libraryKeys = defaultKeymap.filter((binding) => !PAGE_KEYS.includes(bindin
 // Marks a change that the text area's value setter made: its caller says so itself.
 const fromValueSetter = Annotation.define();
 
+// Escape, then Tab, leaves the editor. The library arms that Tab only when no key binding took
+// the Escape, and its completion takes every Escape while a source is still looking for words,
+// before any list shows: right after typing, Escape would close nothing visible and Tab would
+// indent. Only a list on screen keeps Escape for itself. Ahead of the completion's own keys. Once
+// the focus is back in the editor, Tab indents again.
+const escapeThenTab = Prec.highest(EditorView.domEventHandlers({
+    keydown(event, view) {
+        if (event.key === 'Escape' && completionStatus(view.state) !== 'active')
+            view.setTabFocusMode(2000);
+        return false;
+    },
+    focus(event, view) { view.setTabFocusMode(false); },
+}));
+
+// Coming back by keyboard, WebKit reveals the caret as it gives an editable element the focus,
+// scrolling away from where the text was left. While the editor has no focus its scroll position
+// is kept, and put back once the focus has come back; anything that moves the selection or the
+// text meanwhile (find, go to line, a log link, a whole-text replace) means to show its place.
+// `forget` drops the kept place.
+function scrollKeptAcrossFocus() {
+    let kept = null;
+    const keep = (view) => {
+        kept = {top: view.scrollDOM.scrollTop, left: view.scrollDOM.scrollLeft};
+    };
+    const extension = [
+        EditorView.domEventHandlers({
+            blur: (event, view) => keep(view),
+            scroll: (event, view) => {
+                if (!view.hasFocus && kept)
+                    keep(view);
+            },
+            focus(event, view) {
+                const place = kept;
+                kept = null;
+                if (!place)
+                    return;
+                requestAnimationFrame(() => {
+                    view.scrollDOM.scrollTop = place.top;
+                    view.scrollDOM.scrollLeft = place.left;
+                });
+            },
+        }),
+        EditorView.updateListener.of((update) => {
+            if (!update.view.hasFocus && (update.docChanged || update.selectionSet))
+                kept = null;
+        }),
+    ];
+    return {extension, forget: () => (kept = null)};
+}
+
 // `text` begins the editor's history; the caller puts `view.dom` in place. `onUserChange` is called
 // after every change of the text that the value setter did not make.
 export function createEditor({text, placeholderText, onUserChange}) {
+    const focusScroll = scrollKeptAcrossFocus();
     const extensions = [
+        escapeThenTab,
         lineNumbers(),
         highlightActiveLineGutter(),
         highlightActiveLine(),
@@ -41,6 +93,7 @@ export function createEditor({text, placeholderText, onUserChange}) {
         indentUnit.of(INDENT),
         cLanguage(),
         findPanel(),
+        focusScroll.extension,
         editorKeys(),
         keymap.of([...completionKeymap, ...lintKeymap, ...historyKeymap, ...libraryKeys]),
         placeholderText ? placeholder(placeholderText) : [],
@@ -71,7 +124,8 @@ export function createEditor({text, placeholderText, onUserChange}) {
         setText(replacement, historyKind, {quiet = false} = {}) {
             if (historyKind === 'fresh') {
                 view.setState(newState(replacement));
-                        view.scrollDOM.scrollTop = 0;
+                focusScroll.forget();
+                view.scrollDOM.scrollTop = 0;
                 view.scrollDOM.scrollLeft = 0;
                 view.focus();
                 return;

@@ -42,6 +42,74 @@ VERSION = project_version()
 CODE_INPUT = "#code-input"
 EDITOR = ".cm-content"
 
+# Where the editor's selection is, in offsets of its text, read through the component's own DOM:
+# the page's selection inside the editable element, the rendered lines (`.cm-line`) and the
+# numbers the gutter shows beside them. Only lines in or near the view are rendered.
+_EDITOR_DOM = r"""
+const content = document.querySelector('.cm-content');
+const scroller = document.querySelector('.cm-scroller');
+const editorText = () => document.getElementById('code-input').value;
+const lineStart = (text, number) => {
+    let at = 0;
+    for (let n = 1; n < number; n += 1)
+        at = text.indexOf('\n', at) + 1;
+    return at;
+};
+// Each rendered line with the number the gutter shows at its height.
+function renderedLines() {
+    const numbers = [];
+    for (const mark of document.querySelectorAll('.cm-lineNumbers .cm-gutterElement')) {
+        const box = mark.getBoundingClientRect();
+        if (box.height > 0 && getComputedStyle(mark).visibility !== 'hidden')
+            numbers.push([box.top, Number(mark.textContent)]);
+    }
+    return [...content.querySelectorAll('.cm-line')].map((line) => {
+        const top = line.getBoundingClientRect().top;
+        const beside = numbers.find(([markTop]) => Math.abs(markTop - top) < 1);
+        return [line, beside ? beside[1] : null];
+    });
+}
+// The text nodes of a line that hold its text (not those of widgets such as the placeholder).
+function* textNodes(line) {
+    const walker = document.createTreeWalker(line, NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node; node = walker.nextNode())
+        if (!node.parentElement.closest('[contenteditable="false"]'))
+            yield node;
+}
+function columnOf(line, node, offset) {
+    const point = document.createRange();
+    point.setStart(node, offset);
+    let column = 0;
+    for (const text of textNodes(line)) {
+        if (text === node)
+            return column + offset;
+        if (point.comparePoint(text, text.length) > 0)
+            break;
+        column += text.length;
+    }
+    return column;
+}
+function pointAt(line, column) {
+    for (const text of textNodes(line)) {
+        if (column <= text.length)
+            return [text, column];
+        column -= text.length;
+    }
+    return [line, 0];
+}
+// The text offset of a DOM point in the editor, or null.
+function offsetOf(node, offset) {
+    for (const [line, number] of renderedLines())
+        if (number && line.contains(node))
+            return lineStart(editorText(), number) + columnOf(line, node, offset);
+    return null;
+}
+"""
+
+
+def _editor_script(body):
+    return _EDITOR_DOM + body
+
 
 def wait_for(predicate, timeout, interval=0.05):
     """Polls until predicate() is truthy; returns its last value."""
@@ -293,6 +361,133 @@ echo $status > '{self.status_file}'
             element = self.find(selector)
             element.clear()
         element.send_keys(text.replace("\n", Keys.ENTER))
+
+    # -- the editor, through its component -------------------------------------------------
+    def editor_text(self):
+        return self.execute("return document.getElementById('code-input').value")
+
+    def set_editor_text(self, text):
+        """Puts `text` into the editor as an opened file does: a fresh history, the caret at the
+        start, the focus in the editor."""
+        self.execute("document.dispatchEvent(new CustomEvent('jex-editor:set-text',"
+                     " {detail: JSON.stringify({text: arguments[0], history: 'fresh'})}));", text)
+
+    def editor_has_focus(self):
+        return self.execute("return document.activeElement === document.querySelector(arguments[0])",
+                            EDITOR)
+
+    def focused(self):
+        """"editor" while the editor's editable element has the focus, else the focused
+        element's id."""
+        return self.execute("const active = document.activeElement;"
+                            "return active === document.querySelector(arguments[0]) ? 'editor'"
+                            " : active.id;", EDITOR)
+
+    def editor_selection(self):
+        """[start, end] of the editor's main selection as text offsets, or None while the page's
+        selection is not in the editor."""
+        return self.execute(_editor_script("""
+            const selection = getSelection();
+            if (!selection.rangeCount || !content.contains(selection.anchorNode))
+                return null;
+            const ends = [offsetOf(selection.anchorNode, selection.anchorOffset),
+                          offsetOf(selection.focusNode, selection.focusOffset)];
+            return ends.includes(null) ? null : ends.sort((a, b) => a - b);
+        """))
+
+    def select_in_editor(self, start, end=None):
+        """Gives the editor the focus and selects text offsets `start` to `end` (default: the caret
+        at `start`) as the user's own selection, scrolling the lines into view first."""
+        end = start if end is None else end
+        placed = self.execute_async(_editor_script("""
+            const [start, end] = arguments;
+            document.getElementById('code-input').focus();
+            const text = editorText();
+            const where = (offset) => {
+                const number = text.slice(0, offset).split('\\n').length;
+                return [number, offset - lineStart(text, number)];
+            };
+            const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
+            (async () => {
+                const pitch = content.querySelector('.cm-line').getBoundingClientRect().height;
+                const points = [];
+                for (const offset of [start, end]) {
+                    const [number, column] = where(offset);
+                    let line = null;
+                    for (let tries = 0; !line && tries < 10; tries += 1) {
+                        line = renderedLines().find(([, shown]) => shown === number)?.[0];
+                        if (!line) {
+                            scroller.scrollTop = (number - 1) * pitch - scroller.clientHeight / 2;
+                            await frame();
+                            await frame();
+                        }
+                    }
+                    if (!line)
+                        return done(false);
+                    points.push(pointAt(line, column));
+                }
+                getSelection().setBaseAndExtent(...points[0], ...points[1]);
+                done(true);
+            })();
+        """), start, end, timeout=10)
+        if not placed:
+            raise AssertionError(f"the editor did not render the lines of {start}..{end}")
+        wanted = [start, end]
+        wait_for(lambda: self.editor_selection() == wanted, 5)
+
+    def editor_scroll(self):
+        """[top, left] of the editor's scroller."""
+        return self.execute("const s = document.querySelector('.cm-scroller');"
+                            "return [s.scrollTop, s.scrollLeft];")
+
+    def scroll_editor(self, top):
+        """Scrolls the editor to `top` pixels and waits until it has drawn what is then in view."""
+        self.execute_async("const s = document.querySelector('.cm-scroller'); s.scrollTop = arguments[0];"
+                           "requestAnimationFrame(() => requestAnimationFrame(() => done()));", top)
+
+    def gutter_numbers(self):
+        """The numbers the gutter shows beside the rendered lines, top to bottom."""
+        return self.execute(_editor_script("return renderedLines().map(([, number]) => number);"))
+
+    def caret_line_number(self):
+        """The number the gutter marks as the caret's line, if that mark stands beside the line
+        the editor highlights as the caret's; else None."""
+        return self.execute(_editor_script("""
+            const mark = document.querySelector('.cm-lineNumbers .cm-activeLineGutter');
+            const line = content.querySelector('.cm-activeLine');
+            if (!mark || !line)
+                return null;
+            const [, number] = renderedLines().find(([shown]) => shown === line) ?? [];
+            return number === Number(mark.textContent) ? number : null;
+        """))
+
+    def lint_marks(self):
+        """[line number, "error" or "warning"] for each diagnostic mark the gutter shows beside a
+        rendered line."""
+        return self.execute(_editor_script("""
+            const lines = renderedLines();
+            const marks = [];
+            for (const mark of document.querySelectorAll('.cm-gutter-lint .cm-lint-marker')) {
+                const top = mark.closest('.cm-gutterElement').getBoundingClientRect().top;
+                const beside = lines.find(([line]) =>
+                    Math.abs(line.getBoundingClientRect().top - top) < 1);
+                const severity = mark.className.match(/cm-lint-marker-(\\w+)/)[1];
+                marks.push([beside ? beside[1] : null, severity]);
+            }
+            return marks;
+        """))
+
+    def press(self, *keys):
+        """Presses `keys` (xdotool's names) as real X key events in this studio's window: GTK
+        ignores synthetic events sent to one window, so they go through the X test extension to
+        the window given the input focus."""
+        env = dict(os.environ, DISPLAY=self.display.name)
+        run = lambda *args: subprocess.run(["xdotool", *args], env=env, check=True,
+                                           capture_output=True, text=True).stdout
+        window = wait_for(lambda: run("search", "--onlyvisible", "--pid", str(self.pid)).split(),
+                          10)[0]
+        run("windowfocus", "--sync", window)
+        run("key", "--delay", "30", *keys)
 
     def log_lines(self):
         """The output log as [text, class] pairs, without each line's closing line feed."""

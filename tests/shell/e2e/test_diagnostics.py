@@ -4,21 +4,26 @@ and the system compiler."""
 import os
 import re
 import shutil
+import subprocess
 import tempfile
 import unittest
+
+from selenium.webdriver.common.action_chains import ActionChains
 
 from harness import Studio, StudioTestCase, wait_for
 
 DEMO = os.path.join(os.path.dirname(__file__), "..", "..", "..", "demo")
 
-# Line 4 lacks its semicolon: the compiler names line 5, where it finds the next statement.
-# Comment lines after it make the editor scroll, which tells the layout's own line pitch.
+# Line 4 lacks its semicolon: the compiler names line 5, where it finds the next statement; line 8
+# uses a name never declared. Comment lines after them make the editor scroll.
 BROKEN = """#include <stdio.h>
 
 int main(void) {
     int x = 1
     return x;
 }
+
+int f(void) { return missing; }
 """ + "\n".join(f"// {n}" for n in range(80))
 
 
@@ -40,23 +45,32 @@ class DiagnosticsTest(StudioTestCase):
         super().tearDownClass()
         shutil.rmtree(cls.workspace, ignore_errors=True)
 
-    def numbers(self):
-        return self.studio.execute(
-            "return document.querySelector('.line-numbers-lines').textContent.split('\\n');")
-
     def set_source(self, source):
         self.studio.execute(
             "const editor = document.getElementById('code-input');"
             "editor.value = arguments[0];"
             "editor.dispatchEvent(new Event('input'));", source)
 
+    def caret(self):
+        """[whether the editor has the focus, line, column] of the selection's start."""
+        selection = self.studio.editor_selection()
+        if selection is None:
+            return [self.studio.editor_has_focus(), None, None]
+        before = self.studio.editor_text()[:selection[0]].split("\n")
+        return [self.studio.editor_has_focus(), len(before), len(before[-1]) + 1]
+
     def test_every_line_is_numbered(self):
-        count = self.studio.execute(
-            "return document.getElementById('code-input').value.split('\\n').length")
-        self.assertTrue(wait_for(lambda: self.numbers() == [str(n) for n in range(1, count + 1)], 5),
-                        self.numbers())
+        source = "".join(f"int v{n};\n" for n in range(1, 201))
+        self.studio.set_editor_text(source)
+        count = source.count("\n") + 1
+        top = self.studio.gutter_numbers()
+        self.assertEqual(top, list(range(1, len(top) + 1)))
+        self.studio.scroll_editor(10 ** 6)
+        self.assertTrue(wait_for(lambda: max(filter(None, self.studio.gutter_numbers())) == count,
+                                 5), self.studio.gutter_numbers())
         self.studio.click("#clear-code")
-        self.assertTrue(wait_for(lambda: self.numbers() == ["1"], 5), self.numbers())
+        self.assertTrue(wait_for(lambda: self.studio.gutter_numbers() == [1], 5),
+                        self.studio.gutter_numbers())
 
     def test_a_failed_encode_leads_to_the_line_the_compiler_named(self):
         self.set_source(BROKEN)
@@ -80,31 +94,37 @@ class DiagnosticsTest(StudioTestCase):
         self.assertIn(links[0] + ": error: ", errors[0])
 
         self.studio.click("#output-content a.diagnostic-link")
-        caret = self.studio.execute(
-            "const editor = document.getElementById('code-input');"
-            "const before = editor.value.slice(0, editor.selectionStart).split('\\n');"
-            "return [document.activeElement === editor, before.length,"
-            " before[before.length - 1].length + 1];")
-        self.assertEqual(caret, [True, line, column])
-        marked = self.studio.execute(
-            "return [...document.querySelectorAll('.line-numbers-lines > .mark-error')]"
-            ".map((n) => [n.textContent, n.title]);")
-        self.assertEqual([number for number, _ in marked], [str(line)])
-        self.assertIn("error: ", marked[0][1])
+        wait_for(lambda: self.caret() == [True, line, column], 5)
+        self.assertEqual(self.caret(), [True, line, column])
+        self.assertEqual(self.studio.lint_marks(), [[line, "error"], [8, "error"]])
+        # The caret's line is marked in the gutter, beside its line.
+        self.assertEqual(self.studio.caret_line_number(), line)
 
-        # The caret's number is highlighted and stands beside its line (from the next frame on).
-        where = lambda: self.studio.execute(
-            "const editor = document.getElementById('code-input');"
-            "const number = document.querySelector('.line-numbers > .current');"
-            "if (!number) return null;"
-            "const box = number.getBoundingClientRect();"
-            "const pitch = (editor.scrollHeight - 32) / editor.value.split('\\n').length;"
-            "const middle = editor.getBoundingClientRect().top + 16"
-            " + (arguments[0] - 0.5) * pitch - editor.scrollTop;"
-            "return [number.textContent, Math.abs(box.top + box.height / 2 - middle) < 1];",
-            line)
-        wait_for(lambda: where() == [str(line), True], 5)
-        self.assertEqual(where(), [str(line), True])
+        # The message shows on hovering the underlined place.
+        underline = self.studio.find(".cm-lintRange-error")
+        ActionChains(self.studio.driver).move_to_element(underline).perform()
+        tooltip = lambda: self.studio.execute(
+            "const tip = document.querySelector('.cm-tooltip-lint');"
+            "return tip && tip.textContent;")
+        self.assertTrue(wait_for(lambda: tooltip() and "error: " in tooltip(), 5), tooltip())
+
+        # F8 and Shift+F8 go from one diagnostic to the next and back, with real keys.
+        keys = lambda *names: subprocess.run(
+            ["xdotool", "key", "--delay", "30", *names],
+            env=dict(os.environ, DISPLAY=self.display.name), check=True)
+        window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "JEX Studio"],
+                                env=dict(os.environ, DISPLAY=self.display.name),
+                                capture_output=True, text=True).stdout.split()[0]
+        subprocess.run(["xdotool", "windowfocus", "--sync", window],
+                       env=dict(os.environ, DISPLAY=self.display.name), check=True)
+        missing = BROKEN.split("\n")[7].index("missing") + 1
+        keys("ctrl+Home")
+        steps = [("F8", [line, column]), ("F8", [8, missing]), ("shift+F8", [line, column])]
+        for key, place in steps:
+            with self.subTest(key=key):
+                keys(key)
+                wait_for(lambda: self.caret() == [True, *place], 5)
+                self.assertEqual(self.caret(), [True, *place])
 
 
 if __name__ == "__main__":

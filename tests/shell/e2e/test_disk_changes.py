@@ -9,10 +9,8 @@ import tempfile
 import time
 import unittest
 
-from selenium.webdriver.common.action_chains import ActionChains
-from selenium.webdriver.common.keys import Keys
 
-from harness import Studio, wait_for, web_processes
+from harness import EDITOR, Studio, wait_for, web_processes
 from outside import PRODUCT_TITLE, DisplayHold, OutsideStudio, OutsideTestCase, drop_file
 
 DRAG_SOURCE = os.environ.get("JEX_DRAG_SOURCE", "")
@@ -120,7 +118,8 @@ class ReloadTest(unittest.TestCase):
         drop_file(self, self.display, DRAG_SOURCE, path)
         self.assertTrue(wait_for(lambda: editor_text() == "int a;\n", 20), editor_text())
 
-        studio.find("#code-input").send_keys(Keys.END, "int mine;")
+        studio.select_in_editor(len("int a;\n"))
+        studio.find(EDITOR).send_keys("int mine;")
         time.sleep(1.5)  # the page reports typing once it pauses for half a second
         write(path, b"int theirs;\n")
         bar_text = lambda: studio.execute(
@@ -133,10 +132,11 @@ class ReloadTest(unittest.TestCase):
         self.assertTrue(wait_for(lambda: editor_text() == "int theirs;\n", 10), editor_text())
         self.assertIsNone(bar_text())
         # A fresh document: Undo does not bring the old text back.
-        studio.find("#code-input").click()
-        ActionChains(studio.driver).key_down(Keys.CONTROL).send_keys("z").key_up(
-            Keys.CONTROL).perform()
-        self.assertEqual(editor_text(), "int theirs;\n")
+        studio.click(EDITOR)
+        studio.press("ctrl+z")
+        # Keys arrive in order: once the letter shows, the Ctrl+Z before it was handled.
+        studio.press("ctrl+End", "x")
+        self.assertTrue(wait_for(lambda: editor_text() == "int theirs;\nx", 5), editor_text())
         log = [line for line, _ in studio.log_lines()]
         self.assertIn("\U0001F504 Reloaded \u201ca.c\u201d from disk", log)
 

@@ -6,6 +6,7 @@ GTK ignores synthetic events sent to one window, so the keys go through the X te
 
 import os
 import subprocess
+import time
 import unittest
 
 from harness import StudioTestCase, wait_for
@@ -29,33 +30,35 @@ class EditorKeysTest(StudioTestCase):
         self.xdotool("windowfocus", "--sync", window)
 
     def set_editor(self, text, start=None, end=None):
-        """Puts `text` into the editor with the caret or selection given (default: at the end)
-        and gives the editor the focus."""
-        self.studio.execute("""
-            const [text, start, end] = arguments;
-            const editor = document.getElementById('code-input');
-            editor.value = text;
-            editor.focus();
-            editor.setSelectionRange(start ?? text.length, end ?? start ?? text.length);
-        """, text, start, end)
+        """Puts `text` into the editor as a fresh document and selects `start` to `end` (default:
+        the caret at the end), which gives the editor the focus."""
+        self.studio.set_editor_text(text)
+        start = len(text) if start is None else start
+        self.studio.select_in_editor(start, start if end is None else end)
 
     def editor_text(self):
-        return self.studio.execute("return document.getElementById('code-input').value")
+        return self.studio.editor_text()
 
     def focused(self):
-        return self.studio.execute("return document.activeElement.id")
+        return self.studio.focused()
 
     def assert_editor_becomes(self, expected):
         wait_for(lambda: self.editor_text() == expected, 5)
         self.assertEqual(self.editor_text(), expected)
 
-    def assert_focus_becomes(self, element_id):
-        wait_for(lambda: self.focused() == element_id, 5)
-        self.assertEqual(self.focused(), element_id)
+    def assert_focus_becomes(self, name):
+        wait_for(lambda: self.focused() == name, 5)
+        self.assertEqual(self.focused(), name)
 
     def test_ctrl_z_undoes_typing_and_shift_ctrl_z_and_ctrl_y_redo_it(self):
         self.set_editor("")
         self.type_text("int x;")
+        self.assert_editor_becomes("int x;")
+        # A pause ends the first undo step; one Ctrl+Z takes back only the second.
+        time.sleep(1)
+        self.type_text(" int z;")
+        self.assert_editor_becomes("int x; int z;")
+        self.keys("ctrl+z")
         self.assert_editor_becomes("int x;")
         self.keys("ctrl+z")
         self.assert_editor_becomes("")
@@ -66,25 +69,27 @@ class EditorKeysTest(StudioTestCase):
         self.keys("ctrl+y")
         self.assert_editor_becomes("int x;")
 
-    def test_undo_keys_leave_the_editor_alone_while_a_button_has_the_focus(self):
+    def test_undo_and_redo_keys_act_on_the_editor_while_a_button_has_the_focus(self):
         self.set_editor("")
         self.type_text("int y;")
         self.assert_editor_becomes("int y;")
         self.keys("Escape", "Tab")
         self.assert_focus_becomes("encode-btn")
         self.keys("ctrl+z")
-        # Keys arrive in order: once Shift+Tab has brought the focus back, Ctrl+Z has been
-        # handled, with the button focused.
+        self.assert_editor_becomes("")
+        self.keys("shift+ctrl+z")
+        self.assert_editor_becomes("int y;")
+        # The focus stayed on the button.
+        self.assertEqual(self.focused(), "encode-btn")
         self.keys("shift+Tab")
-        self.assert_focus_becomes("code-input")
-        self.assertEqual(self.editor_text(), "int y;")
+        self.assert_focus_becomes("editor")
 
     def test_clear_then_ctrl_z_brings_the_text_back_and_shift_ctrl_z_clears_again(self):
         source = "int main(void) {\n    return 0;\n}\n"
         self.set_editor(source)
         self.studio.click("#clear-code")
         self.assert_editor_becomes("")
-        self.assertEqual(self.focused(), "code-input")
+        self.assertEqual(self.focused(), "editor")
         self.keys("ctrl+z")
         self.assert_editor_becomes(source)
         self.keys("shift+ctrl+z")
@@ -144,35 +149,74 @@ class EditorKeysTest(StudioTestCase):
                 self.set_editor(text, start, end)
                 self.keys(key)
                 self.assert_editor_becomes(expected)
-                self.assertEqual(self.focused(), "code-input")
+                self.assertEqual(self.focused(), "editor")
                 self.keys("ctrl+z")
                 self.assert_editor_becomes(text)
+
+    def test_comment_move_line_and_next_occurrence_keys_each_as_one_undo_step(self):
+        cases = [
+            # (text, selection, keys, text afterwards)
+            ("int a;\nint b;", (0, 0), ["ctrl+slash"], "// int a;\nint b;"),
+            ("// int a;\nint b;", (12, 12), ["ctrl+slash"], "// int a;\n// int b;"),
+            ("// int a;\nint b;", (0, 0), ["ctrl+slash"], "int a;\nint b;"),
+            ("a();\nb();\nc();", (6, 6), ["alt+Up"], "b();\na();\nc();"),
+            ("a();\nb();\nc();", (6, 6), ["alt+Down"], "a();\nc();\nb();"),
+            ("x = x + 1; y = x;", (0, 0), ["ctrl+d", "ctrl+d", "z"], "z = z + 1; y = x;"),
+            ("x = x + 1; y = x;", (0, 0), ["ctrl+d", "ctrl+d", "ctrl+d", "z"],
+             "z = z + 1; y = z;"),
+        ]
+        for text, (start, end), keys, expected in cases:
+            with self.subTest(text=text, keys=keys):
+                self.set_editor(text, start, end)
+                self.keys(*keys)
+                self.assert_editor_becomes(expected)
+                self.keys("ctrl+z")
+                self.assert_editor_becomes(text)
+
+    def completions(self):
+        return self.studio.execute(
+            "return [...document.querySelectorAll('.cm-tooltip-autocomplete .cm-completionLabel')]"
+            ".map((label) => label.textContent);")
+
+    def test_ctrl_space_completes_a_keyword_and_enter_on_a_plain_line_still_breaks_it(self):
+        self.set_editor("int main(void) {\n    whi")
+        self.keys("ctrl+space")
+        self.assertTrue(wait_for(lambda: "while" in self.completions(), 5), self.completions())
+        time.sleep(0.2)  # the list takes keys only a moment after it opened
+        self.keys("Down", "Return")
+        self.assert_editor_becomes("int main(void) {\n    while")
+        # The list also opens as one types; Enter, with no entry chosen, is a line break.
+        self.set_editor("")
+        self.type_text("in")
+        self.assertTrue(wait_for(lambda: "int" in self.completions(), 5), self.completions())
+        self.keys("Return")
+        self.assert_editor_becomes("in\n")
 
     def test_escape_then_tab_moves_the_focus_on_and_back(self):
         self.set_editor("ab")
         self.keys("Escape", "Tab")
         self.assert_focus_becomes("encode-btn")
         self.keys("shift+Tab")
-        self.assert_focus_becomes("code-input")
+        self.assert_focus_becomes("editor")
         # End puts the caret after the text, wherever coming back by keyboard put it.
         self.keys("End", "Tab")
         self.assert_editor_becomes("ab    ")
-        self.assertEqual(self.focused(), "code-input")
+        self.assertEqual(self.focused(), "editor")
 
     def test_the_caret_and_scroll_position_survive_a_round_trip_of_the_focus(self):
         source = "".join(f"int v{n} = {n};\n" for n in range(1, 301))
         caret = source.index("int v200 ") + 4
         self.set_editor(source, caret)
-        self.studio.execute("document.getElementById('code-input').scrollTop = 3000")
-        place = "const e = document.getElementById('code-input'); " \
-                "return [e.selectionStart, e.selectionEnd, e.scrollTop];"
-        before = self.studio.execute(place)
+        self.studio.scroll_editor(3000)
+        place = lambda: [self.studio.editor_selection(), self.studio.editor_scroll()]
+        before = place()
+        self.assertEqual(before, [[caret, caret], [3000, 0]])
         self.keys("Escape", "Tab")
         self.assert_focus_becomes("encode-btn")
         self.keys("shift+Tab")
-        self.assert_focus_becomes("code-input")
-        wait_for(lambda: self.studio.execute(place) == before, 5)
-        self.assertEqual(self.studio.execute(place), before)
+        self.assert_focus_becomes("editor")
+        wait_for(lambda: place() == before, 5)
+        self.assertEqual(place(), before)
         # Still the editor's keys: Tab indents at the caret that came back.
         self.keys("Tab")
         self.assert_editor_becomes(source[:caret] + "    " + source[caret:])

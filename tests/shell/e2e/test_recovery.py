@@ -9,7 +9,7 @@ import tempfile
 import time
 import unittest
 
-from harness import Studio, fake_program, wait_for
+from harness import EDITOR, Studio, fake_program, wait_for
 from outside import OutsideStudio, OutsideTestCase
 
 RESTORED = "\u267b\ufe0f Restored unsaved text from the last session"
@@ -65,11 +65,14 @@ class RecoveryTest(OutsideTestCase):
         self.assertIn([RESTORED, "info"], third.log_lines())
         # The copy put back starts a fresh history, as an opened file does: Undo does not bring
         # the starting text back.
-        undo_redo = third.execute(
-            "const editor = document.getElementById('code-input'); editor.focus();"
-            "document.execCommand('undo'); const undone = editor.value;"
-            "document.execCommand('redo'); return [undone, editor.value];")
-        self.assertEqual(undo_redo, [typed, typed])
+        third.click(EDITOR)
+        third.press("ctrl+z")
+        third.press("shift+ctrl+z")
+        third.press("ctrl+z")
+        # Keys arrive in order: once a typed letter shows, the Ctrl+Z before it was handled.
+        third.press("ctrl+End", "x")
+        self.assertTrue(wait_for(lambda: self.editor_text(third) == typed + "x", 5),
+                        self.editor_text(third))
         # Claimed: a fourth start does not get the same text again.
         fourth = self.driven()
         self.assertNotEqual(self.editor_text(fourth), typed)
@@ -109,6 +112,13 @@ class RecoveryTest(OutsideTestCase):
         wait_for(lambda: os.path.exists(marker), 10)  # the answer of the old page's encode
         os.remove(marker)
 
+        self.assertTrue(self.press_encode_until_encoded(studio, marker))
+        with open(marker) as encoded:
+            self.assertEqual(encoded.read(), typed)
+        # The text put back starts a fresh history: Ctrl+Z does not bring the start text back.
+        os.remove(marker)
+        studio.click_editor()
+        studio.keys("ctrl+z")
         self.assertTrue(self.press_encode_until_encoded(studio, marker))
         with open(marker) as encoded:
             self.assertEqual(encoded.read(), typed)
