@@ -100,12 +100,19 @@ test('a diagnostic link reached by the keyboard shows the ring too', async (t) =
     assert.deepEqual(await focusOutline(page), { id: 'diagnostic-link', ...RING });
 });
 
-test('the editor shows the focus with a ring inside its edge, not clipped', async (t) => {
+test('the editor shows keyboard focus with a ring inside its edge; at start and on a click none', async (t) => {
     const page = await openPage(t, { shellScripts: SHELL_SCRIPTS, editor: EDITOR });
-    await page.click('.cm-content');
-    const ring = await page.$eval('#code-editor', (el) => {
+    const ring = () => page.$eval('#code-editor', (el) => {
         const style = getComputedStyle(el);
-        return [style.outlineStyle, style.outlineOffset];
+        return [el.matches('.cm-focused'), style.outlineStyle, style.outlineOffset];
     });
-    assert.deepEqual(ring, ['solid', '-1px']);
+    await page.focus('#code-input');
+    assert.deepEqual((await ring()).slice(0, 2), [true, 'none'], 'focused as at start');
+    // Back into the editor from the Encode button by keyboard.
+    await page.focus('#encode-btn');
+    await page.keyboard.press('Shift+Tab');
+    assert.deepEqual(await ring(), [true, 'solid', '-1px']);
+    await page.click('#encode-btn');
+    await page.click('.cm-content');
+    assert.deepEqual((await ring()).slice(0, 2), [true, 'none'], 'by a click');
 });

@@ -71,12 +71,30 @@ function scrollKeptAcrossFocus() {
     return {extension, forget: () => (kept = null)};
 }
 
+// The ring around the editor tells that the keyboard brought the focus here (Tab or Shift+Tab),
+// as every other stop of the page shows it. The focus the editor takes at start, by a click or back
+// from the find panel shows none: at start the page looks as it always has, an editor with its
+// caret.
+function keyboardFocusRing() {
+    let tabbed = false;
+    const note = (event) => {
+        tabbed = event.type === 'keydown' && event.key === 'Tab';
+    };
+    document.addEventListener('keydown', note, true);
+    document.addEventListener('pointerdown', note, true);
+    return EditorView.domEventHandlers({
+        focus(event, view) { view.dom.classList.toggle('keyboard-focus', tabbed); },
+        blur(event, view) { view.dom.classList.remove('keyboard-focus'); },
+    });
+}
+
 // `text` begins the editor's history; the caller puts `view.dom` in place. `onUserChange` is called
 // after every change of the text that the value setter did not make.
 export function createEditor({text, placeholderText, onUserChange}) {
     const focusScroll = scrollKeptAcrossFocus();
     const extensions = [
         escapeThenTab,
+        keyboardFocusRing(),
         lineNumbers(),
         highlightActiveLineGutter(),
         highlightActiveLine(),
