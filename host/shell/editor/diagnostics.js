@@ -11,13 +11,17 @@
 import {setDiagnostics} from '@codemirror/lint';
 import {EditorView} from '@codemirror/view';
 
-// The encoder compiles a copy of the editor text under this name, in a temporary folder or under
-// a relative name; locations in any other file (headers) are not the editor's. A location starts
-// a line or follows a blank or punctuation; a drive letter may lead a Windows path, whose colon is
-// not taken for a separator. A folder name holds none of the punctuation a location may follow,
-// so a long quoted line of code is read in a time that grows with its length, not its square.
-const LOCATION =
-    /(?<=^|[\s"'`(\[<>,;=])((?:[A-Za-z]:)?(?:[^\s:"'`<>()\[\],;=]*[\\/])?jex_gui_input\.c):(\d+)(?::(\d+))?:/gm;
+// The encoder compiles a copy of the editor text under the host's scratch file name (the bundle
+// is built with it: editor/bundle.sh), in a temporary folder or under a relative name; locations
+// in any other file (headers) are not the editor's. A location starts a line or follows a blank or
+// punctuation; a drive letter may lead a Windows path, whose colon is not taken for a separator. A
+// folder name holds none of the punctuation a location may follow, so a long quoted line of code
+// is read in a time that grows with its length, not its square.
+const SCRATCH_FILE = SCRATCH_FILE_NAME.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+const LOCATION = new RegExp(
+    '(?<=^|[\\s"\'`(\\[<>,;=])((?:[A-Za-z]:)?(?:[^\\s:"\'`<>()\\[\\],;=]*[\\\\/])?' +
+        SCRATCH_FILE + '):(\\d+)(?::(\\d+))?:',
+    'gm');
 const SEVERITY = /^\s*(fatal error|error|warning|note):\s*(.*)$/;
 // gcc quotes the source below a diagnostic in a numbered margin ("   5 |   x = 1"); its columns
 // are display columns, with tabs advanced to a multiple of 8. Without that margin the compiler is
