@@ -6,438 +6,463 @@
 // for its whole life (development mode).
 'use strict';
 
-(function () {
-    // ---------------------------------------------------------------------------------------
-    // Fixed texts and timings
+(function() {
+// ---------------------------------------------------------------------------------------
+// Fixed texts and timings
 
-    const VERSION_BANNER = 'JEX Studio v3.0 — Ready';
-    const AUTHORS = 'Master Programmers: Tavik + Pelko';
-    const SHORTCUTS_HINT = 'Shortcuts: Cmd+Enter = Encode, Cmd+R = Run';
+const VERSION_BANNER = 'JEX Studio v3.0 — Ready';
+const AUTHORS = 'Master Programmers: Tavik + Pelko';
+const SHORTCUTS_HINT = 'Shortcuts: Cmd+Enter = Encode, Cmd+R = Run';
 
-    const EXAMPLE_PROGRAM = [
-        '#include <stdio.h>',
-        '',
-        'int fibonacci(int n) {',
-        '    if (n <= 1) return n;',
-        '    return fibonacci(n-1) + fibonacci(n-2);',
-        '}',
-        '',
-        'int main() {',
-        '    printf("fib(35) = %d\\n", fibonacci(35));',
-        '    return 0;',
-        '}',
-    ].join('\n');
+const EXAMPLE_PROGRAM = [
+    '#include <stdio.h>',
+    '',
+    'int fibonacci(int n) {',
+    '    if (n <= 1) return n;',
+    '    return fibonacci(n-1) + fibonacci(n-2);',
+    '}',
+    '',
+    'int main() {',
+    '    printf("fib(35) = %d\\n", fibonacci(35));',
+    '    return 0;',
+    '}',
+].join('\n');
 
-    const DEV_ENCODE_DELAY_MS = 500;
-    const BENCH_PAUSE_MS = 800;
-    const DASHBOARD_PERIOD_MS = 30000;
-    const WATCH_PERIOD_MS = 500;
+const DEV_ENCODE_DELAY_MS = 500;
+const BENCH_PAUSE_MS = 800;
+const DASHBOARD_PERIOD_MS = 30000;
+const WATCH_PERIOD_MS = 500;
 
-    const DEV_BINARY_SIZE = 55192;
-    const CLUSTER_NODE_TOTAL = 9;
-    const DEV_GFLOPS = '121.5';
-    const UNKNOWN_VALUE = 'n/a';
+const DEV_BINARY_SIZE = 55192;
+const CLUSTER_NODE_TOTAL = 9;
+const DEV_GFLOPS = '121.5';
+const UNKNOWN_VALUE = 'n/a';
 
-    // Development-mode encoder estimates.
-    const FUNCTION_PATTERN = /\b(int|void|float|double|char)\s+\w+\s*\(/;
-    const LOOP_PATTERN = /\b(for|while)\s*\(/;
+// Development-mode encoder estimates.
+const FUNCTION_PATTERN = /\b(int|void|float|double|char)\s+\w+\s*\(/;
+const LOOP_PATTERN = /\b(for|while)\s*\(/;
 
-    // Report families, in the order they are printed. `label` is padded to the report column.
-    const REPORT_FAMILIES = [
-        { label: 'Loops', pattern: /\b(for|while)\s*\(/, note: ' (vectorizable)' },
-        { label: 'Arrays', pattern: /\[.*\]/, note: '' },
-        { label: 'Math', pattern: /\b(sqrt|sin|cos|tan|exp|log|pow)\b/, note: ' (SIMD candidates)' },
-        { label: 'I/O', pattern: /\b(printf|scanf|fopen)\b/, note: ' (KORL candidates)' },
-        { label: 'Alloc', pattern: /\b(malloc|calloc|free)\b/, note: '' },
-        { label: 'Branches', pattern: /\bif\s*\(/, note: '' },
-    ];
-    const REPORT_HIGH_POTENTIAL_ABOVE = 3;
+// Report families, in the order they are printed. `label` is padded to the report column.
+const REPORT_FAMILIES = [
+    {label: 'Loops', pattern: /\b(for|while)\s*\(/, note: ' (vectorizable)'},
+    {label: 'Arrays', pattern: /\[.*\]/, note: ''},
+    {label: 'Math', pattern: /\b(sqrt|sin|cos|tan|exp|log|pow)\b/, note: ' (SIMD candidates)'},
+    {label: 'I/O', pattern: /\b(printf|scanf|fopen)\b/, note: ' (KORL candidates)'},
+    {label: 'Alloc', pattern: /\b(malloc|calloc|free)\b/, note: ''},
+    {label: 'Branches', pattern: /\bif\s*\(/, note: ''},
+];
+const REPORT_HIGH_POTENTIAL_ABOVE = 3;
 
-    // The benchmark table is a fixed reference, not a measurement of the current source.
-    const BENCH_RUNS = 5;
-    const BENCH_TABLE = [
-        ['\n📊 Benchmark Results (' + BENCH_RUNS + ' runs):', 'success'],
-        ['  (reference figures, not measured on this source)', 'dim'],
-        ['\n  Metric           C (clang -O2)     JEX .v            Change', 'dim'],
-        ['  ' + '─'.repeat(16) + '  ' + '─'.repeat(17) + ' ' + '─'.repeat(17) + ' ' + '─'.repeat(8), 'dim'],
-        ['  Binary size      33,192            55,192            +66.3%', 'dim'],
-        ['  Runtime (avg)    2.31ms            1.89ms            -18.2%', undefined],
-        ['\n  ⚡ JEX is 18.2% faster than clang -O2', 'success'],
-    ];
+// The benchmark table is a fixed reference, not a measurement of the current source.
+const BENCH_RUNS = 5;
+const BENCH_TABLE = [
+    ['\n📊 Benchmark Results (' + BENCH_RUNS + ' runs):', 'success'],
+    ['  (reference figures, not measured on this source)', 'dim'],
+    ['\n  Metric           C (clang -O2)     JEX .v            Change', 'dim'],
+    [
+        '  ' +
+            '─'.repeat(16) + '  ' +
+            '─'.repeat(17) + ' ' +
+            '─'.repeat(17) + ' ' +
+            '─'.repeat(8),
+        'dim'
+    ],
+    ['  Binary size      33,192            55,192            +66.3%', 'dim'],
+    ['  Runtime (avg)    2.31ms            1.89ms            -18.2%', undefined],
+    ['\n  ⚡ JEX is 18.2% faster than clang -O2', 'success'],
+];
 
-    const GFLOPS_MARKER = /GPU_BENCH: ([\d.]+) GFLOPS/;
+const GFLOPS_MARKER = /GPU_BENCH: ([\d.]+) GFLOPS/;
 
-    // ---------------------------------------------------------------------------------------
-    // Mode, state and element handles
+// ---------------------------------------------------------------------------------------
+// Mode, state and element handles
 
-    // Taken once: the mode never changes after start.
-    const bridge = window.hostBridge;
-    const invoke = bridge && typeof bridge.invoke === 'function' ? bridge.invoke.bind(bridge) : null;
+// Taken once: the mode never changes after start.
+const bridge = window.hostBridge;
+const invoke = bridge && typeof bridge.invoke === 'function' ? bridge.invoke.bind(bridge) : null;
 
-    let isWatching = false;
-    let watchInterval = null;
-    let lastCode = '';
+let isWatching = false;
+let watchInterval = null;
+let lastCode = '';
 
-    const byId = (id) => document.getElementById(id);
-    const codeInput = byId('code-input');
-    const outputArea = byId('output');
-    const outputDiv = byId('output-content');
-    const statusText = byId('status-text');
-    const compileTime = byId('compile-time');
-    const binarySize = byId('binary-size');
-    const nodeList = byId('node-list');
-    const clusterCount = byId('cluster-count');
-    const gpuGflops = byId('gpu-gflops');
-    const cacheSize = byId('cache-size');
+const byId = (id) => document.getElementById(id);
+const codeInput = byId('code-input');
+const outputArea = byId('output');
+const outputDiv = byId('output-content');
+const statusText = byId('status-text');
+const compileTime = byId('compile-time');
+const binarySize = byId('binary-size');
+const nodeList = byId('node-list');
+const clusterCount = byId('cluster-count');
+const gpuGflops = byId('gpu-gflops');
+const cacheSize = byId('cache-size');
 
-    // ---------------------------------------------------------------------------------------
-    // Status line and log
+// ---------------------------------------------------------------------------------------
+// Status line and log
 
-    function setStatus(text, className) {
-        statusText.textContent = text;
-        if (className) {
-            statusText.className = className;
-        } else {
-            statusText.removeAttribute('class');
-        }
+function setStatus(text, className) {
+    statusText.textContent = text;
+    if (className) {
+        statusText.className = className;
+    } else {
+        statusText.removeAttribute('class');
     }
+}
 
-    // Outside output lands here; it is always set as text, never parsed as markup.
-    function appendOutput(text, className) {
-        const line = document.createElement('span');
-        line.textContent = text + '\n';
-        if (className) line.className = className;
-        outputDiv.appendChild(line);
-        outputArea.scrollTop = outputArea.scrollHeight;
+// Outside output lands here; it is always set as text, never parsed as markup.
+function appendOutput(text, className) {
+    const line = document.createElement('span');
+    line.textContent = text + '\n';
+    if (className)
+        line.className = className;
+    outputDiv.appendChild(line);
+    outputArea.scrollTop = outputArea.scrollHeight;
+}
+
+function clearOutput() { outputDiv.replaceChildren(); }
+
+// ---------------------------------------------------------------------------------------
+// Encode operation
+
+const delay = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Seconds since `startMs`, one decimal, a half rounding up.
+function elapsedSince(startMs) {
+    const tenths = Math.round((performance.now() - startMs) / 100);
+    return (tenths / 10).toFixed(1);
+}
+
+// The bridge rejects with the host's plain text; tolerate an Error wrapper all the same.
+function rejectionText(reason) {
+    if (typeof reason === 'string')
+        return reason;
+    if (reason instanceof Error)
+        return reason.message;
+    return String(reason);
+}
+
+// The failure's log line says so with an `action-failure` carrying the host's text.
+function reportEncodeFailure(text) {
+    setStatus('Failed', 'error');
+    appendOutput('Error: ' + text, 'error');
+    outputDiv.lastElementChild.dispatchEvent(
+        new CustomEvent('action-failure', {bubbles: true, detail: text}));
+}
+
+// Every encode takes a number and only the newest one shows its answer: Watch starts a new
+// encode while an older one may still be out, and an older failure that answers late must
+// not land in the log, the status or the editor's marks after the newer result.
+let newestEncode = 0;
+const isNewest = (encode) => encode === newestEncode;
+
+async function encodeThroughHost(source, encode) {
+    setStatus('Transpiling...', 'running');
+    const start = performance.now();
+    let answer;
+    try {
+        answer = await invoke('transpile_code', {input: source});
+    } catch (reason) {
+        if (isNewest(encode))
+            reportEncodeFailure(rejectionText(reason));
+        return undefined;
     }
-
-    function clearOutput() {
-        outputDiv.replaceChildren();
+    if (!isNewest(encode))
+        return undefined;
+    compileTime.textContent = elapsedSince(start) + 's';
+    setStatus('Complete', 'success');
+    try {
+        return JSON.parse(answer);
+    } catch (parseError) {
+        reportEncodeFailure(String(parseError));
+        return undefined;
     }
+}
 
-    // ---------------------------------------------------------------------------------------
-    // Encode operation
+function isCodeLine(line) {
+    const trimmed = line.trim();
+    return trimmed !== '' && !trimmed.startsWith('//') && !trimmed.startsWith('#');
+}
 
-    const delay = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+async function simulateEncode(source, encode) {
+    setStatus('Transpiling (dev mode)...', 'running');
+    const start = performance.now();
+    await delay(DEV_ENCODE_DELAY_MS);
+    if (!isNewest(encode))
+        return undefined;
 
-    // Seconds since `startMs`, one decimal, a half rounding up.
-    function elapsedSince(startMs) {
-        const tenths = Math.round((performance.now() - startMs) / 100);
-        return (tenths / 10).toFixed(1);
+    const lines = source.split('\n').filter(isCodeLine);
+    const functions = lines.filter((line) => FUNCTION_PATTERN.test(line)).length;
+    const loops = lines.filter((line) => LOOP_PATTERN.test(line)).length;
+    const elapsed = elapsedSince(start);
+
+    compileTime.textContent = elapsed + 's (dev)';
+    binarySize.textContent = '~55KB (est)';
+    setStatus('Complete', 'success');
+    return {
+        functions,
+        loops,
+        lines_in: lines.length,
+        lines_out: Math.floor(lines.length * 1.2),
+        jex_size: Math.floor(source.length * 1.5),
+        binary_size: DEV_BINARY_SIZE,
+        compile_time: Number(elapsed),
+    };
+}
+
+// Gives the encoder result, or undefined after reporting a failure or when a later encode
+// has started meanwhile (that one reports instead).
+function callJEX(source) {
+    const encode = ++newestEncode;
+    return invoke ? encodeThroughHost(source, encode) : simulateEncode(source, encode);
+}
+
+// ---------------------------------------------------------------------------------------
+// Editor actions
+
+// "  Label:" padded so that every value starts in the same column.
+const summaryLine = (label, value) => '  ' + (label + ':').padEnd(11) + value;
+
+async function handleEncode() {
+    const code = codeInput.value.trim();
+    if (!code) {
+        appendOutput('Please write C code first.', 'warn');
+        return;
     }
+    clearOutput();
+    appendOutput('⚡ Encoding...', 'info');
+    announceAction(code);
 
-    // The bridge rejects with the host's plain text; tolerate an Error wrapper all the same.
-    function rejectionText(reason) {
-        if (typeof reason === 'string') return reason;
-        if (reason instanceof Error) return reason.message;
-        return String(reason);
-    }
+    const result = await callJEX(code);
+    if (result === undefined || result === null)
+        return;
 
-    // The failure's log line says so with an `action-failure` carrying the host's text.
-    function reportEncodeFailure(text) {
-        setStatus('Failed', 'error');
-        appendOutput('Error: ' + text, 'error');
-        outputDiv.lastElementChild.dispatchEvent(
-            new CustomEvent('action-failure', { bubbles: true, detail: text }));
-    }
+    appendOutput('\n✅ Transpilation complete!', 'success');
+    appendOutput('\n' + summaryLine('Functions', result.functions), 'dim');
+    appendOutput(summaryLine('Loops', result.loops), 'dim');
+    appendOutput(summaryLine('Lines', result.lines_in + ' C → ' + result.lines_out + ' .v'), 'dim');
+    appendOutput(summaryLine('.jex', result.jex_size + ' bytes'), 'dim');
+    appendOutput(summaryLine('Binary', result.binary_size + ' bytes'), 'dim');
+    appendOutput(summaryLine('Time', result.compile_time + 's'), 'dim');
+    appendOutput('\n💡 Run, bench, or watch to continue.', 'info');
+    cacheSize.textContent = '1 entry';
+}
 
-    // Every encode takes a number and only the newest one shows its answer: Watch starts a new
-    // encode while an older one may still be out, and an older failure that answers late must
-    // not land in the log, the status or the editor's marks after the newer result.
-    let newestEncode = 0;
-    const isNewest = (encode) => encode === newestEncode;
+async function handleRun() {
+    const code = codeInput.value.trim();
+    if (!code)
+        return;
+    clearOutput();
+    appendOutput('▶ Running...', 'info');
+    announceAction(code);
 
-    async function encodeThroughHost(source, encode) {
-        setStatus('Transpiling...', 'running');
-        const start = performance.now();
-        let answer;
-        try {
-            answer = await invoke('transpile_code', { input: source });
-        } catch (reason) {
-            if (isNewest(encode)) reportEncodeFailure(rejectionText(reason));
-            return undefined;
-        }
-        if (!isNewest(encode)) return undefined;
-        compileTime.textContent = elapsedSince(start) + 's';
-        setStatus('Complete', 'success');
-        try {
-            return JSON.parse(answer);
-        } catch (parseError) {
-            reportEncodeFailure(String(parseError));
-            return undefined;
-        }
-    }
+    const result = await callJEX(code);
+    if (result === undefined)
+        return;
 
-    function isCodeLine(line) {
+    appendOutput('\n💻 Program output:', 'info');
+    appendOutput('  (simulated — compile with JEX CLI for real output)', 'dim');
+}
+
+// Replaces the editor's whole text (Load, Clear). Where the studio's editor stands in for the
+// text area, setting the value is one step of its undo history, so Undo brings back the text
+// a Clear or a Load replaced. Every such write fires `input` and then `text-replaced` on the
+// editor: what was said about the old text (marks, positions) no longer holds.
+function replaceEditorText(text) {
+    codeInput.value = text;
+    codeInput.focus();
+    codeInput.dispatchEvent(new Event('input', {bubbles: true}));
+    codeInput.dispatchEvent(new Event('text-replaced', {bubbles: true}));
+}
+
+// An action that sends or reads the editor's text says so, with the text, on the editor.
+function announceAction(code) {
+    codeInput.dispatchEvent(new CustomEvent('action-start', {bubbles: true, detail: code}));
+}
+
+function handleLoadFile() {
+    const picker = document.createElement('input');
+    picker.type = 'file';
+    picker.accept = '.c,.h';
+    picker.addEventListener('change', () => {
+        const file = picker.files[0];
+        if (!file)
+            return;
+        const reader = new FileReader();
+        reader.addEventListener('load', () => {
+            replaceEditorText(reader.result);
+            appendOutput('📂 Loaded: ' + file.name + ' (' + file.size + ' bytes)', 'info');
+        });
+        reader.readAsText(file, 'UTF-8');
+    });
+    picker.click();
+}
+
+function handleClearCode() {
+    replaceEditorText('');
+    clearOutput();
+    setStatus('Ready');
+    compileTime.textContent = '';
+    binarySize.textContent = '';
+}
+
+// ---------------------------------------------------------------------------------------
+// Report and Bench
+
+const reportLine = (label, value) => '  ' + (label + ':').padEnd(10) + value;
+
+function handleReport() {
+    const code = codeInput.value.trim();
+    if (!code)
+        return;
+    clearOutput();
+    appendOutput('🔍 Optimization Analysis...', 'info');
+    announceAction(code);
+
+    // Blank lines count here, unlike in the encoder estimate.
+    const lines = code.split('\n').filter((line) => {
         const trimmed = line.trim();
-        return trimmed !== '' && !trimmed.startsWith('//') && !trimmed.startsWith('#');
+        return !trimmed.startsWith('//') && !trimmed.startsWith('#');
+    });
+    const counts =
+        REPORT_FAMILIES.map((family) => lines.filter((line) => family.pattern.test(line)).length);
+    const total = counts.reduce((sum, count) => sum + count, 0);
+
+    appendOutput('\n📊 JEX v3.0 — Optimization Report', 'success');
+    appendOutput(
+        '\n  File: <input> (' + code.length + ' chars, ' + lines.length + ' lines)', 'dim');
+    REPORT_FAMILIES.forEach((family, i) => {
+        appendOutput(reportLine(family.label, counts[i]) + family.note, 'dim');
+    });
+    appendOutput('\n  Total optimization targets: ' + total, 'info');
+    if (total > REPORT_HIGH_POTENTIAL_ABOVE) {
+        appendOutput('  ⚡ High optimization potential — recommend encode + bench', 'success');
+    }
+}
+
+async function handleBench() {
+    const code = codeInput.value.trim();
+    if (!code)
+        return;
+    clearOutput();
+    appendOutput('📊 Benchmarking...', 'info');
+    announceAction(code);
+    setStatus('Benchmarking...', 'running');
+
+    // A failed encode has already said so; a table after it would read as a success.
+    const result = await callJEX(code);
+    if (result === undefined)
+        return;
+    const encode = newestEncode;
+
+    await delay(BENCH_PAUSE_MS);
+    if (!isNewest(encode))
+        return;
+    for (const [text, className] of BENCH_TABLE)
+        appendOutput(text, className);
+    setStatus('Benchmark complete', 'success');
+}
+
+// ---------------------------------------------------------------------------------------
+// Dashboard
+
+function showDevDashboard() {
+    clusterCount.textContent = String(CLUSTER_NODE_TOTAL);
+    nodeList.textContent = CLUSTER_NODE_TOTAL + '/' + CLUSTER_NODE_TOTAL + ' nodes online (dev)';
+    gpuGflops.textContent = DEV_GFLOPS;
+}
+
+// A failed call leaves its figures unknown rather than guessing them.
+async function refreshDashboard() {
+    if (!invoke) {
+        showDevDashboard();
+        return;
     }
 
-    async function simulateEncode(source, encode) {
-        setStatus('Transpiling (dev mode)...', 'running');
-        const start = performance.now();
-        await delay(DEV_ENCODE_DELAY_MS);
-        if (!isNewest(encode)) return undefined;
-
-        const lines = source.split('\n').filter(isCodeLine);
-        const functions = lines.filter((line) => FUNCTION_PATTERN.test(line)).length;
-        const loops = lines.filter((line) => LOOP_PATTERN.test(line)).length;
-        const elapsed = elapsedSince(start);
-
-        compileTime.textContent = elapsed + 's (dev)';
-        binarySize.textContent = '~55KB (est)';
-        setStatus('Complete', 'success');
-        return {
-            functions,
-            loops,
-            lines_in: lines.length,
-            lines_out: Math.floor(lines.length * 1.2),
-            jex_size: Math.floor(source.length * 1.5),
-            binary_size: DEV_BINARY_SIZE,
-            compile_time: Number(elapsed),
-        };
+    let clusterAnswer;
+    try {
+        clusterAnswer = await invoke('get_cluster_status', {});
+    } catch (ignored) {
+        clusterCount.textContent = UNKNOWN_VALUE;
+        nodeList.textContent = 'node status unavailable';
+        gpuGflops.textContent = UNKNOWN_VALUE;
+        return;
     }
+    const online =
+        String(clusterAnswer).split('\n').filter((line) => line.includes('ONLINE')).length;
+    clusterCount.textContent = String(online);
+    nodeList.textContent = online + '/' + CLUSTER_NODE_TOTAL + ' nodes online';
 
-    // Gives the encoder result, or undefined after reporting a failure or when a later encode
-    // has started meanwhile (that one reports instead).
-    function callJEX(source) {
-        const encode = ++newestEncode;
-        return invoke ? encodeThroughHost(source, encode) : simulateEncode(source, encode);
+    let benchAnswer;
+    try {
+        benchAnswer = await invoke('run_gpu_benchmark', {});
+    } catch (ignored) {
+        gpuGflops.textContent = UNKNOWN_VALUE;
+        return;
     }
+    const marker = GFLOPS_MARKER.exec(String(benchAnswer));
+    if (marker)
+        gpuGflops.textContent = marker[1];
+}
 
-    // ---------------------------------------------------------------------------------------
-    // Editor actions
+// ---------------------------------------------------------------------------------------
+// Watch mode: compare the whole editor text on a timer, encode whenever it changed.
 
-    // "  Label:" padded so that every value starts in the same column.
-    const summaryLine = (label, value) => '  ' + (label + ':').padEnd(11) + value;
+function watchTick() {
+    const current = codeInput.value;
+    if (current === lastCode)
+        return;
+    lastCode = current;
+    handleEncode();
+}
 
-    async function handleEncode() {
-        const code = codeInput.value.trim();
-        if (!code) {
-            appendOutput('Please write C code first.', 'warn');
-            return;
-        }
-        clearOutput();
-        appendOutput('⚡ Encoding...', 'info');
-        announceAction(code);
-
-        const result = await callJEX(code);
-        if (result === undefined || result === null) return;
-
-        appendOutput('\n✅ Transpilation complete!', 'success');
-        appendOutput('\n' + summaryLine('Functions', result.functions), 'dim');
-        appendOutput(summaryLine('Loops', result.loops), 'dim');
-        appendOutput(summaryLine('Lines', result.lines_in + ' C → ' + result.lines_out + ' .v'), 'dim');
-        appendOutput(summaryLine('.jex', result.jex_size + ' bytes'), 'dim');
-        appendOutput(summaryLine('Binary', result.binary_size + ' bytes'), 'dim');
-        appendOutput(summaryLine('Time', result.compile_time + 's'), 'dim');
-        appendOutput('\n💡 Run, bench, or watch to continue.', 'info');
-        cacheSize.textContent = '1 entry';
-    }
-
-    async function handleRun() {
-        const code = codeInput.value.trim();
-        if (!code) return;
-        clearOutput();
-        appendOutput('▶ Running...', 'info');
-        announceAction(code);
-
-        const result = await callJEX(code);
-        if (result === undefined) return;
-
-        appendOutput('\n💻 Program output:', 'info');
-        appendOutput('  (simulated — compile with JEX CLI for real output)', 'dim');
-    }
-
-    // Replaces the editor's whole text (Load, Clear). Where the studio's editor stands in for the
-    // text area, setting the value is one step of its undo history, so Undo brings back the text
-    // a Clear or a Load replaced. Every such write fires `input` and then `text-replaced` on the
-    // editor: what was said about the old text (marks, positions) no longer holds.
-    function replaceEditorText(text) {
-        codeInput.value = text;
-        codeInput.focus();
-        codeInput.dispatchEvent(new Event('input', { bubbles: true }));
-        codeInput.dispatchEvent(new Event('text-replaced', { bubbles: true }));
-    }
-
-    // An action that sends or reads the editor's text says so, with the text, on the editor.
-    function announceAction(code) {
-        codeInput.dispatchEvent(new CustomEvent('action-start', { bubbles: true, detail: code }));
-    }
-
-    function handleLoadFile() {
-        const picker = document.createElement('input');
-        picker.type = 'file';
-        picker.accept = '.c,.h';
-        picker.addEventListener('change', () => {
-            const file = picker.files[0];
-            if (!file) return;
-            const reader = new FileReader();
-            reader.addEventListener('load', () => {
-                replaceEditorText(reader.result);
-                appendOutput('📂 Loaded: ' + file.name + ' (' + file.size + ' bytes)', 'info');
-            });
-            reader.readAsText(file, 'UTF-8');
-        });
-        picker.click();
-    }
-
-    function handleClearCode() {
-        replaceEditorText('');
-        clearOutput();
+function toggleWatch() {
+    isWatching = !isWatching;
+    if (isWatching) {
+        lastCode = codeInput.value;
+        watchInterval = setInterval(watchTick, WATCH_PERIOD_MS);
+        setStatus('👁 Watching (Ctrl+C to stop)', 'running');
+        appendOutput('👁 Watch mode active — auto-recompiling on change...', 'info');
+    } else {
+        clearInterval(watchInterval);
+        watchInterval = null;
         setStatus('Ready');
-        compileTime.textContent = '';
-        binarySize.textContent = '';
+        appendOutput('Watch mode stopped.', 'dim');
     }
+}
 
-    // ---------------------------------------------------------------------------------------
-    // Report and Bench
+// ---------------------------------------------------------------------------------------
+// Keyboard shortcuts, on the whole document so they work inside the editor too.
 
-    const reportLine = (label, value) => '  ' + (label + ':').padEnd(10) + value;
-
-    function handleReport() {
-        const code = codeInput.value.trim();
-        if (!code) return;
-        clearOutput();
-        appendOutput('🔍 Optimization Analysis...', 'info');
-        announceAction(code);
-
-        // Blank lines count here, unlike in the encoder estimate.
-        const lines = code.split('\n').filter((line) => {
-            const trimmed = line.trim();
-            return !trimmed.startsWith('//') && !trimmed.startsWith('#');
-        });
-        const counts = REPORT_FAMILIES.map(
-            (family) => lines.filter((line) => family.pattern.test(line)).length);
-        const total = counts.reduce((sum, count) => sum + count, 0);
-
-        appendOutput('\n📊 JEX v3.0 — Optimization Report', 'success');
-        appendOutput('\n  File: <input> (' + code.length + ' chars, ' + lines.length + ' lines)', 'dim');
-        REPORT_FAMILIES.forEach((family, i) => {
-            appendOutput(reportLine(family.label, counts[i]) + family.note, 'dim');
-        });
-        appendOutput('\n  Total optimization targets: ' + total, 'info');
-        if (total > REPORT_HIGH_POTENTIAL_ABOVE) {
-            appendOutput('  ⚡ High optimization potential — recommend encode + bench', 'success');
-        }
-    }
-
-    async function handleBench() {
-        const code = codeInput.value.trim();
-        if (!code) return;
-        clearOutput();
-        appendOutput('📊 Benchmarking...', 'info');
-        announceAction(code);
-        setStatus('Benchmarking...', 'running');
-
-        // A failed encode has already said so; a table after it would read as a success.
-        const result = await callJEX(code);
-        if (result === undefined) return;
-        const encode = newestEncode;
-
-        await delay(BENCH_PAUSE_MS);
-        if (!isNewest(encode)) return;
-        for (const [text, className] of BENCH_TABLE) appendOutput(text, className);
-        setStatus('Benchmark complete', 'success');
-    }
-
-    // ---------------------------------------------------------------------------------------
-    // Dashboard
-
-    function showDevDashboard() {
-        clusterCount.textContent = String(CLUSTER_NODE_TOTAL);
-        nodeList.textContent = CLUSTER_NODE_TOTAL + '/' + CLUSTER_NODE_TOTAL + ' nodes online (dev)';
-        gpuGflops.textContent = DEV_GFLOPS;
-    }
-
-    // A failed call leaves its figures unknown rather than guessing them.
-    async function refreshDashboard() {
-        if (!invoke) {
-            showDevDashboard();
-            return;
-        }
-
-        let clusterAnswer;
-        try {
-            clusterAnswer = await invoke('get_cluster_status', {});
-        } catch (ignored) {
-            clusterCount.textContent = UNKNOWN_VALUE;
-            nodeList.textContent = 'node status unavailable';
-            gpuGflops.textContent = UNKNOWN_VALUE;
-            return;
-        }
-        const online = String(clusterAnswer).split('\n').filter((line) => line.includes('ONLINE')).length;
-        clusterCount.textContent = String(online);
-        nodeList.textContent = online + '/' + CLUSTER_NODE_TOTAL + ' nodes online';
-
-        let benchAnswer;
-        try {
-            benchAnswer = await invoke('run_gpu_benchmark', {});
-        } catch (ignored) {
-            gpuGflops.textContent = UNKNOWN_VALUE;
-            return;
-        }
-        const marker = GFLOPS_MARKER.exec(String(benchAnswer));
-        if (marker) gpuGflops.textContent = marker[1];
-    }
-
-    // ---------------------------------------------------------------------------------------
-    // Watch mode: compare the whole editor text on a timer, encode whenever it changed.
-
-    function watchTick() {
-        const current = codeInput.value;
-        if (current === lastCode) return;
-        lastCode = current;
+function handleShortcut(event) {
+    if (!event.metaKey && !event.ctrlKey)
+        return;
+    if (event.key === 'Enter') {
+        event.preventDefault();
         handleEncode();
+    } else if (event.key === 'r') {
+        event.preventDefault();
+        handleRun();
     }
+}
 
-    function toggleWatch() {
-        isWatching = !isWatching;
-        if (isWatching) {
-            lastCode = codeInput.value;
-            watchInterval = setInterval(watchTick, WATCH_PERIOD_MS);
-            setStatus('👁 Watching (Ctrl+C to stop)', 'running');
-            appendOutput('👁 Watch mode active — auto-recompiling on change...', 'info');
-        } else {
-            clearInterval(watchInterval);
-            watchInterval = null;
-            setStatus('Ready');
-            appendOutput('Watch mode stopped.', 'dim');
-        }
-    }
+// ---------------------------------------------------------------------------------------
+// Start-up
 
-    // ---------------------------------------------------------------------------------------
-    // Keyboard shortcuts, on the whole document so they work inside the editor too.
+byId('encode-btn').addEventListener('click', () => handleEncode());
+byId('run-btn').addEventListener('click', () => handleRun());
+byId('bench-btn').addEventListener('click', () => handleBench());
+byId('report-btn').addEventListener('click', () => handleReport());
+byId('load-file').addEventListener('click', () => handleLoadFile());
+byId('clear-code').addEventListener('click', () => handleClearCode());
+byId('watch-toggle').addEventListener('change', () => toggleWatch());
+document.addEventListener('keydown', handleShortcut);
 
-    function handleShortcut(event) {
-        if (!event.metaKey && !event.ctrlKey) return;
-        if (event.key === 'Enter') {
-            event.preventDefault();
-            handleEncode();
-        } else if (event.key === 'r') {
-            event.preventDefault();
-            handleRun();
-        }
-    }
+refreshDashboard();
+setInterval(refreshDashboard, DASHBOARD_PERIOD_MS);
 
-    // ---------------------------------------------------------------------------------------
-    // Start-up
+codeInput.value = EXAMPLE_PROGRAM;
 
-    byId('encode-btn').addEventListener('click', () => handleEncode());
-    byId('run-btn').addEventListener('click', () => handleRun());
-    byId('bench-btn').addEventListener('click', () => handleBench());
-    byId('report-btn').addEventListener('click', () => handleReport());
-    byId('load-file').addEventListener('click', () => handleLoadFile());
-    byId('clear-code').addEventListener('click', () => handleClearCode());
-    byId('watch-toggle').addEventListener('change', () => toggleWatch());
-    document.addEventListener('keydown', handleShortcut);
-
-    refreshDashboard();
-    setInterval(refreshDashboard, DASHBOARD_PERIOD_MS);
-
-    codeInput.value = EXAMPLE_PROGRAM;
-
-    console.log(VERSION_BANNER);
-    console.log(AUTHORS);
-    console.log(SHORTCUTS_HINT);
+console.log(VERSION_BANNER);
+console.log(AUTHORS);
+console.log(SHORTCUTS_HINT);
 })();

@@ -2,7 +2,8 @@
 
 namespace jex_studio::shell {
 
-FileBasis basis_of_read(const std::string& path, std::string_view bytes, const core::FileStamp& stamp) {
+FileBasis basis_of_read(const std::string& path, std::string_view bytes,
+                        const core::FileStamp& stamp) {
     return FileBasis{path, stamp, core::detect_text_format(bytes), !core::is_valid_utf8(bytes),
                      core::editor_text_of(bytes)};
 }

@@ -14,17 +14,18 @@ namespace jex_studio::shell {
 
 // What the document knows of its file; always replaced as a whole (Document::set_file).
 struct FileBasis {
-    std::string path;                // empty: a new program
+    std::string path;                      // empty: a new program
     std::optional<core::FileStamp> stamp;  // the file as it was last opened or saved
     core::TextFormat format;               // its line breaks and byte-order mark, kept on save
-    bool lossy = false;              // it was not valid UTF-8 when opened: saving over it asks
+    bool lossy = false;  // it was not valid UTF-8 when opened: saving over it asks
     // The editor text that matches the file (a new program: the text it started with); nothing
     // when that is unknown (the file is gone or unreadable): every text is then unsaved.
     std::optional<std::string> saved_text;
 };
 
 // The basis of a file just read: `bytes` as they were on disk, `stamp` of what was read.
-FileBasis basis_of_read(const std::string& path, std::string_view bytes, const core::FileStamp& stamp);
+FileBasis basis_of_read(const std::string& path, std::string_view bytes,
+                        const core::FileStamp& stamp);
 // The basis of `path` as it is on disk now; no saved text when it cannot be read.
 FileBasis basis_of_path(const std::string& path);
 

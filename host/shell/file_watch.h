@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "shell/backend.h"
 #include "core/document_file.h"
+#include "shell/backend.h"
 
 namespace jex_studio::shell {
 

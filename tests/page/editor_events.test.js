@@ -7,67 +7,84 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { useBrowser, openPage, setPlan, setEditor, STUDIO } = require('./harness');
+const {useBrowser, openPage, setPlan, setEditor, STUDIO} = require('./harness');
 
 useBrowser();
 
-const HOLD_REST = { get_cluster_status: { hold: true }, run_gpu_benchmark: { hold: true } };
+const HOLD_REST = {
+    get_cluster_status: {hold: true},
+    run_gpu_benchmark: {hold: true}
+};
 
 // Records the events named, in order, as [name, detail] on window.__events.
 const record = (page) => page.evaluate(() => {
     window.__events = [];
     const editor = document.getElementById('code-input');
     for (const name of ['input', 'text-replaced', 'action-start']) {
-        editor.addEventListener(name, (event) => window.__events.push(
-            [name, typeof event.detail === 'string' ? event.detail : null]));
+        editor.addEventListener(name, (event) => window.__events.push([
+            name, typeof event.detail === 'string' ? event.detail : null
+        ]));
     }
-    document.addEventListener('action-failure', (event) => window.__events.push(
-        ['action-failure', event.detail, event.target.textContent]));
+    document.addEventListener(
+        'action-failure',
+        (event) =>
+            window.__events.push(['action-failure', event.detail, event.target.textContent]));
 });
 const events = (page) => page.evaluate(() => window.__events.splice(0));
 const editorValue = (page) => page.$eval('#code-input', (el) => el.value);
 
-for (const [where, options] of [['the plain page', {}], ['the studio', STUDIO]]) test(`every write of the whole text fires input, then text-replaced, in ${where}`, async (t) => {
-    const page = await openPage(t, options);
-    await record(page);
-    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'jex-events-'));
-    t.after(() => fs.rmSync(folder, { recursive: true, force: true }));
-    const names = (list) => list.map(([name]) => name);
+for (const [where, options] of [['the plain page', {}], ['the studio', STUDIO]])
+    test(
+        `every write of the whole text fires input, then text-replaced, in ${where}`, async (t) => {
+            const page = await openPage(t, options);
+            await record(page);
+            const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'jex-events-'));
+            t.after(() => fs.rmSync(folder, {recursive: true, force: true}));
+            const names = (list) => list.map(([name]) => name);
 
-    await page.click('#clear-code');
-    assert.deepEqual(names(await events(page)), ['input', 'text-replaced'], 'Clear');
+            await page.click('#clear-code');
+            assert.deepEqual(names(await events(page)), ['input', 'text-replaced'], 'Clear');
 
-    for (const [what, text] of [['short', 'int a;\r\n'], ['long', 'int b;\n'.repeat(400)],
-        ['longer', 'int c;\n'.repeat(40000)]]) {
-        const file = path.join(folder, 'f.c');
-        fs.writeFileSync(file, text);
-        const chooser = page.waitForEvent('filechooser');
-        await page.click('#load-file');
-        await (await chooser).setFiles(file);
-        await page.waitForFunction(() => window.__events.some(([name]) => name === 'text-replaced'));
-        const seen = names(await events(page));
-        assert.equal(seen[seen.length - 1], 'text-replaced', what);
-        assert.ok(seen.slice(0, -1).length >= 1 && seen.slice(0, -1).every((name) => name === 'input'), what);
-        assert.equal(await editorValue(page), text.replace(/\r\n/g, '\n'), what);
-    }
+            for (const [what, text] of [
+                     ['short', 'int a;\r\n'], ['long', 'int b;\n'.repeat(400)],
+                     ['longer', 'int c;\n'.repeat(40000)]]) {
+                const file = path.join(folder, 'f.c');
+                fs.writeFileSync(file, text);
+                const chooser = page.waitForEvent('filechooser');
+                await page.click('#load-file');
+                await (await chooser).setFiles(file);
+                await page.waitForFunction(
+                    () => window.__events.some(([name]) => name === 'text-replaced'));
+                const seen = names(await events(page));
+                assert.equal(seen[seen.length - 1], 'text-replaced', what);
+                assert.ok(
+                    seen.slice(0, -1).length >= 1 &&
+                        seen.slice(0, -1).every((name) => name === 'input'),
+                    what);
+                assert.equal(await editorValue(page), text.replace(/\r\n/g, '\n'), what);
+            }
 
-    if (options.editor) {
-        // The shell's whole-text replace, through the editor's events.
-        for (const history of ['fresh', 'undoable']) {
-            await page.evaluate((h) => document.dispatchEvent(new CustomEvent('jex-editor:set-text',
-                { detail: JSON.stringify({ text: 'int ' + h + ';', history: h }) })), history);
-            assert.deepEqual(names(await events(page)), ['input', 'text-replaced'], history);
-            assert.equal(await editorValue(page), 'int ' + history + ';');
-        }
-    }
-    assert.deepEqual(page.errors, []);
-});
+            if (options.editor) {
+                // The shell's whole-text replace, through the editor's events.
+                for (const history of ['fresh', 'undoable']) {
+                    await page.evaluate(
+                        (h) => document.dispatchEvent(new CustomEvent(
+                            'jex-editor:set-text',
+                            {detail: JSON.stringify({text: 'int ' + h + ';', history: h})})),
+                        history);
+                    assert.deepEqual(
+                        names(await events(page)), ['input', 'text-replaced'], history);
+                    assert.equal(await editorValue(page), 'int ' + history + ';');
+                }
+            }
+            assert.deepEqual(page.errors, []);
+        });
 
 test('actions announce the text they read, and failures their text on the log line', async (t) => {
-    const page = await openPage(t, { host: HOLD_REST, ...STUDIO });
+    const page = await openPage(t, {host: HOLD_REST, ...STUDIO});
     await setEditor(page, '\n  int main(void) { return 0; }\n');
     await record(page);
-    await setPlan(page, 'transpile_code', { reject: 'Compilation failed: boom' });
+    await setPlan(page, 'transpile_code', {reject: 'Compilation failed: boom'});
     await page.click('#encode-btn');
     await page.waitForFunction(() => window.__events.some(([name]) => name === 'action-failure'));
     assert.deepEqual(await events(page), [

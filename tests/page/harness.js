@@ -5,11 +5,11 @@
 
 const fs = require('node:fs');
 const path = require('node:path');
-const { pathToFileURL } = require('node:url');
-const { execFileSync } = require('node:child_process');
+const {pathToFileURL} = require('node:url');
+const {execFileSync} = require('node:child_process');
 const os = require('node:os');
-const { before, after } = require('node:test');
-const { chromium } = require('playwright-core');
+const {before, after} = require('node:test');
+const {chromium} = require('playwright-core');
 
 const PAGE_URL = pathToFileURL(path.resolve(__dirname, '../../src/index.html')).href;
 const SHELL_SCRIPTS_DIR = path.resolve(__dirname, '../../host/shell/page_scripts');
@@ -17,7 +17,8 @@ const EDITOR_DIR = path.resolve(__dirname, '../../host/shell/editor');
 
 // Every script the studio runs in its private world, in its order, as the build names them.
 const STUDIO_SCRIPTS = (() => {
-    const cmake = fs.readFileSync(path.resolve(__dirname, '../../host/shell/CMakeLists.txt'), 'utf8');
+    const cmake =
+        fs.readFileSync(path.resolve(__dirname, '../../host/shell/CMakeLists.txt'), 'utf8');
     const list = /set\(SHELL_PAGE_SCRIPTS([^)]*)\)/.exec(cmake)[1];
     return list.trim().split(/\s+/);
 })();
@@ -29,13 +30,16 @@ const shellScriptPath = (name) => path.join(SHELL_SCRIPTS_DIR, name);
 let editorBundle = null;
 function editorFiles() {
     if (!editorBundle) {
-        const output = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'jex-editor-')), 'editor.js');
-        execFileSync('bash', [path.join(EDITOR_DIR, 'bundle.sh'), output], { stdio: ['ignore', 'ignore', 'inherit'] });
+        const output =
+            path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'jex-editor-')), 'editor.js');
+        execFileSync(
+            'bash', [path.join(EDITOR_DIR, 'bundle.sh'), output],
+            {stdio: ['ignore', 'ignore', 'inherit']});
         editorBundle = {
             script: fs.readFileSync(output, 'utf8'),
             style: fs.readFileSync(path.join(EDITOR_DIR, 'editor.css'), 'utf8'),
         };
-        fs.rmSync(path.dirname(output), { recursive: true, force: true });
+        fs.rmSync(path.dirname(output), {recursive: true, force: true});
     }
     return editorBundle;
 }
@@ -43,9 +47,9 @@ function editorFiles() {
 // Puts the editor in place as the studio does: its style sheet, then its script in the page's own
 // world after the page's script.
 async function startEditor(page) {
-    const { script, style } = editorFiles();
-    await page.addStyleTag({ content: style });
-    await page.addScriptTag({ content: script });
+    const {script, style} = editorFiles();
+    await page.addStyleTag({content: style});
+    await page.addScriptTag({content: script});
 }
 
 const CHROMIUM_PATH = process.env.CHROMIUM_PATH || '/usr/bin/chromium';
@@ -72,21 +76,27 @@ function installStandInBridge(plans) {
         pendingCount: (command) => pending.filter((p) => p.command === command).length,
         // Settles the oldest held call of `command`, or its newest with `newest`.
         settle(command, outcome, newest = false) {
-            const index = newest ? pending.findLastIndex((p) => p.command === command)
-                : pending.findIndex((p) => p.command === command);
-            if (index < 0) throw new Error('no held call of ' + command);
+            const index = newest ? pending.findLastIndex((p) => p.command === command) :
+                                   pending.findIndex((p) => p.command === command);
+            if (index < 0)
+                throw new Error('no held call of ' + command);
             const [call] = pending.splice(index, 1);
-            if ('reject' in outcome) call.reject(outcome.reject);
-            else call.resolve(outcome.answer);
+            if ('reject' in outcome)
+                call.reject(outcome.reject);
+            else
+                call.resolve(outcome.answer);
         },
     };
     window.hostBridge = {
         invoke(command, args) {
-            calls.push({ command, args: args === undefined ? null : JSON.parse(JSON.stringify(args)) });
-            const plan = window.__bridge.plans[command] || { hold: true };
-            if ('answer' in plan) return Promise.resolve(plan.answer);
-            if ('reject' in plan) return Promise.reject(plan.reject);
-            return new Promise((resolve, reject) => pending.push({ command, resolve, reject }));
+            calls.push(
+                {command, args: args === undefined ? null : JSON.parse(JSON.stringify(args))});
+            const plan = window.__bridge.plans[command] || {hold: true};
+            if ('answer' in plan)
+                return Promise.resolve(plan.answer);
+            if ('reject' in plan)
+                return Promise.reject(plan.reject);
+            return new Promise((resolve, reject) => pending.push({command, resolve, reject}));
         },
     };
 }
@@ -96,10 +106,11 @@ let browser;
 // Registers the browser's lifetime hooks for the calling test file.
 function useBrowser() {
     before(async () => {
-        browser = await chromium.launch({ executablePath: CHROMIUM_PATH, args: CHROMIUM_ARGS });
+        browser = await chromium.launch({executablePath: CHROMIUM_PATH, args: CHROMIUM_ARGS});
     });
     after(async () => {
-        if (browser) await browser.close();
+        if (browser)
+            await browser.close();
     });
 }
 
@@ -108,15 +119,15 @@ function useBrowser() {
 // after the page's own script.
 async function runShellScripts(page, names) {
     const cdp = await page.context().newCDPSession(page);
-    const { frameTree } = await cdp.send('Page.getFrameTree');
-    const { executionContextId } = await cdp.send('Page.createIsolatedWorld',
-        { frameId: frameTree.frame.id, worldName: 'shell' });
+    const {frameTree} = await cdp.send('Page.getFrameTree');
+    const {executionContextId} = await cdp.send(
+        'Page.createIsolatedWorld', {frameId: frameTree.frame.id, worldName: 'shell'});
     for (const name of names) {
         const source = fs.readFileSync(shellScriptPath(name), 'utf8');
-        const { exceptionDetails } = await cdp.send('Runtime.evaluate',
-            { expression: source, contextId: executionContextId });
+        const {exceptionDetails} =
+            await cdp.send('Runtime.evaluate', {expression: source, contextId: executionContextId});
         if (exceptionDetails) {
-            const { exception, text } = exceptionDetails;
+            const {exception, text} = exceptionDetails;
             throw new Error(name + ': ' + (exception?.description ?? text));
         }
     }
@@ -131,29 +142,40 @@ async function runShellScripts(page, names) {
 //   editor).
 // The page's script errors are collected in page.errors; tests check it stays empty.
 async function openPage(t, {
-    host, clock = false, viewport = { width: 1400, height: 900 }, shellScripts = [], editor = false,
+    host,
+    clock = false,
+    viewport = {
+        width: 1400,
+        height: 900
+    },
+    shellScripts = [],
+    editor = false,
 } = {}) {
-    const context = await browser.newContext({ viewport });
+    const context = await browser.newContext({viewport});
     t.after(() => context.close());
     const page = await context.newPage();
     page.errors = [];
     page.on('pageerror', (error) => page.errors.push(String(error)));
-    if (host) await page.addInitScript(installStandInBridge, host);
+    if (host)
+        await page.addInitScript(installStandInBridge, host);
     if (clock) {
         // The fake clock stands still: timers fire only when the test advances it.
-        await page.clock.install({ time: 0 });
+        await page.clock.install({time: 0});
         await page.clock.pauseAt(1000);
     }
     await page.goto(PAGE_URL);
-    if (editor) await startEditor(page);
-    if (shellScripts.length > 0) await runShellScripts(page, shellScripts);
+    if (editor)
+        await startEditor(page);
+    if (shellScripts.length > 0)
+        await runShellScripts(page, shellScripts);
     return page;
 }
 
 // The log as a list of { text, className }, one per line, in order.
 function logLines(page) {
-    return page.$$eval('#output-content > *', (lines) =>
-        lines.map((line) => ({ text: line.textContent, className: line.className })));
+    return page.$$eval(
+        '#output-content > *',
+        (lines) => lines.map((line) => ({text: line.textContent, className: line.className})));
 }
 
 // The log's texts without the trailing line feed that every line carries.
@@ -162,48 +184,47 @@ async function logTexts(page) {
 }
 
 function status(page) {
-    return page.$eval('#status-text', (el) => ({ text: el.textContent, className: el.className }));
+    return page.$eval('#status-text', (el) => ({text: el.textContent, className: el.className}));
 }
 
-function text(page, selector) {
-    return page.$eval(selector, (el) => el.textContent);
-}
+function text(page, selector) { return page.$eval(selector, (el) => el.textContent); }
 
-function bridgeCalls(page) {
-    return page.evaluate(() => window.__bridge.calls);
-}
+function bridgeCalls(page) { return page.evaluate(() => window.__bridge.calls); }
 
-function settle(page, command, outcome, { newest = false } = {}) {
-    return page.evaluate(([c, o, n]) => window.__bridge.settle(c, o, n), [command, outcome, newest]);
+function settle(page, command, outcome, {newest = false} = {}) {
+    return page.evaluate(
+        ([c, o, n]) => window.__bridge.settle(c, o, n), [command, outcome, newest]);
 }
 
 function setPlan(page, command, plan) {
-    return page.evaluate(([c, p]) => { window.__bridge.plans[c] = p; }, [command, plan]);
+    return page.evaluate(([c, p]) => {
+        window.__bridge.plans[c] = p;
+    }, [command, plan]);
 }
 
 // Sets the editor's text as a script does, with the `input` that the page's own writes send.
 async function setEditor(page, source) {
     await page.$eval('#code-input', (el, text) => {
         el.value = text;
-        el.dispatchEvent(new Event('input', { bubbles: true }));
+        el.dispatchEvent(new Event('input', {bubbles: true}));
     }, source);
 }
 
 module.exports = {
     PAGE_URL,
     STUDIO_SCRIPTS,
-    STUDIO: { editor: true, shellScripts: STUDIO_SCRIPTS },
-    SHELL_SCRIPTS_DIR,
-    CHROMIUM_PATH,
-    CHROMIUM_ARGS,
-    useBrowser,
-    openPage,
-    logLines,
-    logTexts,
-    status,
-    text,
-    bridgeCalls,
-    settle,
-    setPlan,
-    setEditor,
+    STUDIO : {editor : true, shellScripts : STUDIO_SCRIPTS},
+           SHELL_SCRIPTS_DIR,
+           CHROMIUM_PATH,
+           CHROMIUM_ARGS,
+           useBrowser,
+           openPage,
+           logLines,
+           logTexts,
+           status,
+           text,
+           bridgeCalls,
+           settle,
+           setPlan,
+           setEditor,
 };

@@ -3,7 +3,7 @@
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { useBrowser, openPage, logLines, logTexts, status, text, setEditor } = require('./harness');
+const {useBrowser, openPage, logLines, logTexts, status, text, setEditor} = require('./harness');
 
 useBrowser();
 
@@ -32,23 +32,40 @@ test('Report of the example program', async (t) => {
 test('Report counts each kept line once per family', async (t) => {
     const cases = [
         // [what, source, [loops, arrays, math, io, alloc, branches], kept lines]
-        ['a total of exactly 3 prints no verdict',
-            'if (a) {}\nprintf("x");\nfree(p);', [0, 0, 0, 1, 1, 1], 3],
-        ['a total of 4 prints the verdict',
-            'if (a) {}\nprintf("x");\nfree(p);\nwhile (1) {}', [1, 0, 0, 1, 1, 1], 4],
-        ['a loop indexing an array and calling sqrt counts in three families',
-            'for (i = 0; i < n; i++) y[i] = sqrt(x[i]);', [1, 1, 1, 0, 0, 0], 1],
-        ['free twice on a line counts once',
-            'free(a); free(b); free(c); free(d); free(e);', [0, 0, 0, 0, 1, 0], 1],
-        ['longer words that begin or end with a listed word do not match',
-            'freeze(p);\nlogger(x);\nsingle(y);\nelif (z) {}\nformat(q);\nwhiles(r);', [0, 0, 0, 0, 0, 0], 6],
-        ['a main head with argv[] is an array line',
-            'int main(int argc, char *argv[]) {', [0, 1, 0, 0, 0, 0], 1],
-        ['trailing comments and block comments count; only leading // and # lines are dropped',
+        [
+            'a total of exactly 3 prints no verdict', 'if (a) {}\nprintf("x");\nfree(p);',
+            [0, 0, 0, 1, 1, 1], 3
+        ],
+        [
+            'a total of 4 prints the verdict', 'if (a) {}\nprintf("x");\nfree(p);\nwhile (1) {}',
+            [1, 0, 0, 1, 1, 1], 4
+        ],
+        [
+            'a loop indexing an array and calling sqrt counts in three families',
+            'for (i = 0; i < n; i++) y[i] = sqrt(x[i]);', [1, 1, 1, 0, 0, 0], 1
+        ],
+        [
+            'free twice on a line counts once', 'free(a); free(b); free(c); free(d); free(e);',
+            [0, 0, 0, 0, 1, 0], 1
+        ],
+        [
+            'longer words that begin or end with a listed word do not match',
+            'freeze(p);\nlogger(x);\nsingle(y);\nelif (z) {}\nformat(q);\nwhiles(r);',
+            [0, 0, 0, 0, 0, 0], 6
+        ],
+        [
+            'a main head with argv[] is an array line', 'int main(int argc, char *argv[]) {',
+            [0, 1, 0, 0, 0, 0], 1
+        ],
+        [
+            'trailing comments and block comments count; only leading // and # lines are dropped',
             'x = 1; // printf here\n  // printf skipped\n#include <math.h>\n/*\n   printf("in block");\n*/',
-            [0, 0, 0, 2, 0, 0], 4],
-        ['blank lines inside the text are kept, loop keywords may touch the bracket',
-            'for(;;) {}\n\n\nwhile(x) if(y) exp(z);', [2, 0, 1, 0, 0, 1], 4],
+            [0, 0, 0, 2, 0, 0], 4
+        ],
+        [
+            'blank lines inside the text are kept, loop keywords may touch the bracket',
+            'for(;;) {}\n\n\nwhile(x) if(y) exp(z);', [2, 0, 1, 0, 0, 1], 4
+        ],
     ];
     for (const [what, source, counts, keptLines] of cases) {
         const page = await openPage(t);
@@ -56,8 +73,10 @@ test('Report counts each kept line once per family', async (t) => {
         await page.click('#report-btn');
         const lines = await logTexts(page);
         const total = counts.reduce((a, b) => a + b, 0);
-        assert.equal(lines[2], `\n  File: <input> (${source.length} chars, ${keptLines} lines)`, what);
-        const expectedCounts = counts.map((count, i) => '  ' + LABELS[i].padEnd(10) + count + NOTES[i]);
+        assert.equal(
+            lines[2], `\n  File: <input> (${source.length} chars, ${keptLines} lines)`, what);
+        const expectedCounts =
+            counts.map((count, i) => '  ' + LABELS[i].padEnd(10) + count + NOTES[i]);
         assert.deepEqual(lines.slice(3, 9), expectedCounts, what);
         assert.equal(lines[9], '\n  Total optimization targets: ' + total, what);
         assert.deepEqual(lines.slice(10), total > 3 ? [HIGH_POTENTIAL] : [], what);
@@ -65,7 +84,7 @@ test('Report counts each kept line once per family', async (t) => {
 });
 
 test('Report leaves the status line, the slots and the tiles as they were', async (t) => {
-    const page = await openPage(t, { clock: true });
+    const page = await openPage(t, {clock: true});
     await page.click('#encode-btn');
     await page.clock.runFor(500);
     const watched = ['#status-text', '#compile-time', '#binary-size', '#node-list', '#cache-size'];
@@ -73,7 +92,7 @@ test('Report leaves the status line, the slots and the tiles as they were', asyn
     await page.click('#report-btn');
     assert.equal((await logTexts(page))[0], '\u{1F50D} Optimization Analysis...');
     assert.deepEqual(await Promise.all(watched.map((selector) => text(page, selector))), before);
-    assert.deepEqual(await status(page), { text: 'Complete', className: 'success' });
+    assert.deepEqual(await status(page), {text: 'Complete', className: 'success'});
 });
 
 const BENCH_TABLE = [
@@ -92,16 +111,16 @@ async function benchPairs(page) {
 
 test('Bench prints the reference table after the encode and the pause', async (t) => {
     const modes = [
-        { host: undefined, encodeMs: 500 },
+        {host: undefined, encodeMs: 500},
         // The encoder's own figures never reach the table.
-        { host: { transpile_code: { answer: '{"functions": 99, "binary_size": 77777}' } }, encodeMs: 0 },
+        {host: {transpile_code: {answer: '{"functions": 99, "binary_size": 77777}'}}, encodeMs: 0},
     ];
-    for (const { host, encodeMs } of modes) {
-        const page = await openPage(t, { clock: true, host });
+    for (const {host, encodeMs} of modes) {
+        const page = await openPage(t, {clock: true, host});
         await page.click('#bench-btn');
         await page.clock.runFor(encodeMs);
         assert.deepEqual(await benchPairs(page), [['\u{1F4CA} Benchmarking...', 'info']]);
-        assert.deepEqual(await status(page), { text: 'Complete', className: 'success' });
+        assert.deepEqual(await status(page), {text: 'Complete', className: 'success'});
 
         await page.clock.runFor(800);
         const lines = await benchPairs(page);
@@ -109,20 +128,22 @@ test('Bench prints the reference table after the encode and the pause', async (t
         assert.equal(lines.length, 1 + BENCH_TABLE.length);
         BENCH_TABLE.forEach(([expected, className], i) => {
             const [line, actualClass] = lines[i + 1];
-            if (expected !== null) assert.equal(line, expected);
+            if (expected !== null)
+                assert.equal(line, expected);
             assert.equal(actualClass, className, `line ${i + 1}`);
         });
         assert.match(lines[4][0], /^  \u2500{16}  \u2500{17} \u2500{17} \u2500{8}$/);
         assert.ok(!lines.some(([line]) => /99|77777/.test(line)));
-        assert.deepEqual(await status(page), { text: 'Benchmark complete', className: 'success' });
+        assert.deepEqual(await status(page), {text: 'Benchmark complete', className: 'success'});
     }
 });
 
 test('Bench table columns start after 2, 19, 37 and 55 characters', async (t) => {
-    const page = await openPage(t, { clock: true });
+    const page = await openPage(t, {clock: true});
     await page.click('#bench-btn');
     await page.clock.runFor(1300);
-    const rows = (await logTexts(page)).filter((line) => /^\n?  (Metric|Binary size|Runtime)/.test(line));
+    const rows =
+        (await logTexts(page)).filter((line) => /^\n?  (Metric|Binary size|Runtime)/.test(line));
     assert.equal(rows.length, 3);
     for (const row of rows.map((line) => line.replace(/^\n/, ''))) {
         // A column starts after two or more blanks; cells hold single blanks inside.
@@ -132,12 +153,13 @@ test('Bench table columns start after 2, 19, 37 and 55 characters', async (t) =>
 });
 
 test('Bench after a failed encode keeps the error and prints no table', async (t) => {
-    const page = await openPage(t, { clock: true, host: { transpile_code: { reject: 'Compilation failed: oops' } } });
+    const page = await openPage(
+        t, {clock: true, host: {transpile_code: {reject: 'Compilation failed: oops'}}});
     await page.click('#bench-btn');
     await page.clock.runFor(5000);
     assert.deepEqual(await benchPairs(page), [
         ['\u{1F4CA} Benchmarking...', 'info'],
         ['Error: Compilation failed: oops', 'error'],
     ]);
-    assert.deepEqual(await status(page), { text: 'Failed', className: 'error' });
+    assert.deepEqual(await status(page), {text: 'Failed', className: 'error'});
 });

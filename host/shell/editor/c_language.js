@@ -29,15 +29,16 @@ const highlighter = tagHighlighter([
   { tag: [tags.meta, tags.processingInstruction], class: 'tok-preprocessor' },
 ]);
 
-const cMode = StreamLanguage.define(c);
+    const cMode = StreamLanguage.define(c);
 
-export function cLanguage() {
-    return [
-        cMode,
-        syntaxHighlighting(highlighter),
-        // Each source on its own: a list given as the value would be taken for the options.
-        cMode.data.of(
-            {autocomplete: completeFromList(KEYWORDS.map((label) => ({label, type: 'keyword'})))}),
-        cMode.data.of({autocomplete: completeAnyWord}),
-    ];
-}
+    export function cLanguage() {
+        return [
+            cMode,
+            syntaxHighlighting(highlighter),
+            // Each source on its own: a list given as the value would be taken for the options.
+            cMode.data.of({
+                autocomplete: completeFromList(KEYWORDS.map((label) => ({label, type: 'keyword'})))
+            }),
+            cMode.data.of({autocomplete: completeAnyWord}),
+        ];
+    }

@@ -19,8 +19,8 @@ import {EditorView} from '@codemirror/view';
 // is read in a time that grows with its length, not its square.
 const SCRATCH_FILE = SCRATCH_FILE_NAME.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 const LOCATION = new RegExp(
-    '(?<=^|[\\s"\'`(\\[<>,;=])((?:[A-Za-z]:)?(?:[^\\s:"\'`<>()\\[\\],;=]*[\\\\/])?' +
-        SCRATCH_FILE + '):(\\d+)(?::(\\d+))?:',
+    '(?<=^|[\\s"\'`(\\[<>,;=])((?:[A-Za-z]:)?(?:[^\\s:"\'`<>()\\[\\],;=]*[\\\\/])?' + SCRATCH_FILE +
+        '):(\\d+)(?::(\\d+))?:',
     'gm');
 const SEVERITY = /^\s*(fatal error|error|warning|note):\s*(.*)$/;
 // gcc quotes the source below a diagnostic in a numbered margin ("   5 |   x = 1"); its columns

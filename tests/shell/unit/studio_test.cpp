@@ -8,8 +8,8 @@
 #include <sstream>
 
 #include "fake_backend.h"
-#include "shell/editor_commands.h"
 #include "fixtures.h"
+#include "shell/editor_commands.h"
 
 namespace jex_studio::shell {
 namespace {
