@@ -100,6 +100,16 @@ class DiagnosticsTest(StudioTestCase):
         # The caret's line is marked in the gutter, beside its line.
         self.assertEqual(self.studio.caret_line_number(), line)
 
+        # Both are drawn in the studio's own engine, under its content security policy: the
+        # place underlined in red, the mark a red dot (no image the policy would block).
+        drawn = self.studio.execute(
+            "const place = getComputedStyle(document.querySelector('.cm-lintRange-error'));"
+            "const mark = getComputedStyle(document.querySelector('.cm-lint-marker-error'));"
+            "return [place.textDecorationLine, place.textDecorationStyle,"
+            " place.textDecorationColor, mark.content, mark.backgroundColor];")
+        self.assertEqual(drawn, ["underline", "wavy", "rgb(248, 81, 73)", "normal",
+                                 "rgb(248, 81, 73)"])
+
         # The message shows on hovering the underlined place.
         underline = self.studio.find(".cm-lintRange-error")
         ActionChains(self.studio.driver).move_to_element(underline).perform()
