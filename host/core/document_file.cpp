@@ -38,6 +38,8 @@ std::optional<std::string> not_a_document(mode_t mode) {
     return std::string("not a regular file (") + kind_of_file(mode) + ")";
 }
 
+}  // namespace
+
 std::optional<std::string> read_all(int fd, std::string& bytes) {
     bytes.clear();
     char buffer[65536];
@@ -52,8 +54,6 @@ std::optional<std::string> read_all(int fd, std::string& bytes) {
         bytes.append(buffer, static_cast<std::size_t>(got));
     }
 }
-
-}  // namespace
 
 bool FileStamp::operator==(const FileStamp& other) const {
     auto same = [](const struct timespec& a, const struct timespec& b) {

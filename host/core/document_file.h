@@ -12,6 +12,10 @@
 
 namespace jex_studio::core {
 
+// Reads what is left of the open file `fd` into `bytes` (replacing what it held), retrying reads
+// that a signal broke off; the system's error text on failure.
+std::optional<std::string> read_all(int fd, std::string& bytes);
+
 // Who a file is on disk, to notice that another program replaced or changed it since. The change
 // time is there for the programs that put the modification time back after writing (`cp -p`,
 // `touch -r`, `rsync -t`): no program can set it.

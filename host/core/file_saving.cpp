@@ -94,20 +94,11 @@ bool write_all_at(int fd, std::string_view bytes, off_t offset) {
     return true;
 }
 
+// The whole file from its start: the writes in place use positions of their own.
 std::optional<std::string> read_all_at(int fd, std::string& bytes) {
-    bytes.clear();
-    char buffer[65536];
-    for (off_t offset = 0;;) {
-        const ssize_t got = ::pread(fd, buffer, sizeof buffer, offset);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return system_error_text(errno);
-        if (got == 0)
-            return std::nullopt;
-        bytes.append(buffer, static_cast<std::size_t>(got));
-        offset += got;
-    }
+    if (::lseek(fd, 0, SEEK_SET) < 0)
+        return system_error_text(errno);
+    return read_all(fd, bytes);
 }
 
 TemporaryFileHook& temporary_file_hook() {

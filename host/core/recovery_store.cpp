@@ -126,18 +126,7 @@ std::optional<std::string> read_copy(int directory, const std::string& name, std
         return std::string("not a regular file");
     if (st.st_uid != ::geteuid())
         return std::string("it belongs to another user");
-    bytes.clear();
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return system_error_text(errno);
-        if (got == 0)
-            return std::nullopt;
-        bytes.append(buffer, static_cast<std::size_t>(got));
-    }
+    return read_all(fd.get(), bytes);
 }
 
 // Opens the folder of the copies if it is fit to hold them: a real folder (no link followed),

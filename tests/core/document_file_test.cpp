@@ -24,14 +24,6 @@ using namespace std::string_literals;
 
 class DocumentFileTest : public ::testing::Test {
   protected:
-    static void put(const fs::path& path, std::string_view bytes) {
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
-    static std::string get(const fs::path& path) {
-        std::ostringstream text;
-        text << std::ifstream(path, std::ios::binary).rdbuf();
-        return text.str();
-    }
     static mode_t mode_of(const fs::path& path) {
         struct stat st {};
         EXPECT_EQ(::stat(path.c_str(), &st), 0);
@@ -50,7 +42,7 @@ TEST_F(DocumentFileTest, WritesExactlyTheBytesGiven) {
     const std::string bytes = "int main(void) {\n\treturn 0;\n}\n\0tail\xC3\xA9"s;
     const fs::path file = dir / "prog.c";
     ASSERT_EQ(write_file_atomically(file, bytes), std::nullopt);
-    EXPECT_EQ(get(file), bytes);
+    EXPECT_EQ(testing::read_file(file), bytes);
     EXPECT_EQ(entries(), 1u) << "the temporary file is left behind";
 }
 
@@ -63,11 +55,11 @@ TEST_F(DocumentFileTest, ANewFileGetsTheUmaskedDefaultAndAnExistingOneKeepsItsMo
     for (const mode_t mode : {0600u, 0640u, 0755u, 0444u}) {
         SCOPED_TRACE(mode);
         const fs::path file = dir / "kept.c";
-        put(file, "old");
+        testing::write_file(file, "old");
         ::chmod(file.c_str(), mode);
         ASSERT_EQ(write_file_atomically(file, "new"), std::nullopt);
         EXPECT_EQ(mode_of(file), mode);
-        EXPECT_EQ(get(file), "new");
+        EXPECT_EQ(testing::read_file(file), "new");
         fs::remove(file);
     }
     ASSERT_EQ(write_file_atomically(dir / "copy.json", "{}", 0600), std::nullopt);
@@ -76,7 +68,7 @@ TEST_F(DocumentFileTest, ANewFileGetsTheUmaskedDefaultAndAnExistingOneKeepsItsMo
 
 TEST_F(DocumentFileTest, ASymbolicLinkKeepsPointingAtTheReplacedFile) {
     fs::create_directory(dir / "real");
-    put(dir / "real" / "prog.c", "old");
+    testing::write_file(dir / "real" / "prog.c", "old");
     // (link, relative target) — a chain of links and a link into another directory.
     fs::create_symlink("real/prog.c", dir / "link.c");
     fs::create_symlink("link.c", dir / "chain.c");
@@ -84,17 +76,17 @@ TEST_F(DocumentFileTest, ASymbolicLinkKeepsPointingAtTheReplacedFile) {
         SCOPED_TRACE(name);
         ASSERT_EQ(write_file_atomically(dir / name, name), std::nullopt);
         EXPECT_TRUE(fs::is_symlink(dir / name));
-        EXPECT_EQ(get(dir / "real" / "prog.c"), name);
+        EXPECT_EQ(testing::read_file(dir / "real" / "prog.c"), name);
     }
     // A dangling link creates the file it names.
     fs::create_symlink("real/later.c", dir / "dangling.c");
     ASSERT_EQ(write_file_atomically(dir / "dangling.c", "made"), std::nullopt);
     EXPECT_TRUE(fs::is_symlink(dir / "dangling.c"));
-    EXPECT_EQ(get(dir / "real" / "later.c"), "made");
+    EXPECT_EQ(testing::read_file(dir / "real" / "later.c"), "made");
 }
 
 TEST_F(DocumentFileTest, AFailureNamesTheSystemErrorAndLeavesTheOldFileAlone) {
-    put(dir / "prog.c", "old");
+    testing::write_file(dir / "prog.c", "old");
     fs::create_directory(dir / "folder.c");
     struct Case {
         const char* name;
@@ -107,7 +99,7 @@ TEST_F(DocumentFileTest, AFailureNamesTheSystemErrorAndLeavesTheOldFileAlone) {
     };
     if (::geteuid() != 0) {  // the superuser writes into read-only directories
         fs::create_directory(dir / "readonly");
-        put(dir / "readonly" / "prog.c", "old");
+        testing::write_file(dir / "readonly" / "prog.c", "old");
         ::chmod((dir / "readonly").c_str(), 0555);
         cases.push_back({"read-only directory", dir / "readonly" / "prog.c", "Permission denied"});
     }
@@ -117,7 +109,7 @@ TEST_F(DocumentFileTest, AFailureNamesTheSystemErrorAndLeavesTheOldFileAlone) {
         ASSERT_TRUE(error.has_value());
         EXPECT_NE(error->find(c.expected), std::string::npos) << *error;
     }
-    EXPECT_EQ(get(dir / "prog.c"), "old");
+    EXPECT_EQ(testing::read_file(dir / "prog.c"), "old");
     EXPECT_TRUE(fs::is_directory(dir / "folder.c"));
     EXPECT_TRUE(fs::is_empty(dir / "folder.c"));
 }
@@ -127,14 +119,14 @@ TEST_F(DocumentFileTest, TheNewTextIsNeverInAFileOthersCanOpen) {
     // it holds the new text, whatever the umask lets a plain create have.
     ::chmod(dir.c_str(), 0755);
     const fs::path file = dir / "secret.c";
-    put(file, "old");
+    testing::write_file(file, "old");
     ::chmod(file.c_str(), 0600);
     std::vector<mode_t> seen;
     set_temporary_file_hook([&](const std::string& temp, int fd) {
         struct stat st {};
         ASSERT_EQ(::fstat(fd, &st), 0);
         seen.push_back(st.st_mode & 07777);
-        EXPECT_EQ(get(temp), "the new secret") << "hook runs once the text is in";
+        EXPECT_EQ(testing::read_file(temp), "the new secret") << "hook runs once the text is in";
     });
     const mode_t old_umask = ::umask(0);
     const auto error = write_file_atomically(file, "the new secret");
@@ -144,7 +136,7 @@ TEST_F(DocumentFileTest, TheNewTextIsNeverInAFileOthersCanOpen) {
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0] & 077, 0u) << std::oct << seen[0];
     EXPECT_EQ(mode_of(file), 0600u);
-    EXPECT_EQ(get(file), "the new secret");
+    EXPECT_EQ(testing::read_file(file), "the new secret");
 }
 
 TEST_F(DocumentFileTest, ANewFileGetsWhatTheUmaskAllows) {
@@ -163,7 +155,7 @@ TEST_F(DocumentFileTest, ANewFileGetsWhatTheUmaskAllows) {
 }
 
 TEST_F(DocumentFileTest, ReadsOnlyRegularFilesAndNeverWaitsOnAPipe) {
-    put(dir / "prog.c", "int x;\n");
+    testing::write_file(dir / "prog.c", "int x;\n");
     ASSERT_EQ(::mkfifo((dir / "pipe.c").c_str(), 0600), 0);
     fs::create_directory(dir / "folder.c");
     const std::string socket_path = (dir / "socket.c").string();
@@ -200,7 +192,7 @@ TEST_F(DocumentFileTest, ReadsOnlyRegularFilesAndNeverWaitsOnAPipe) {
 
 TEST_F(DocumentFileTest, AStampChangesWithTheFileAndFollowsLinks) {
     const fs::path file = dir / "prog.c";
-    put(file, "int x;\n");
+    testing::write_file(file, "int x;\n");
     fs::create_symlink("prog.c", dir / "link.c");
     const auto first = file_stamp(file);
     ASSERT_TRUE(first);

@@ -41,6 +41,11 @@ class TemporaryFolder {
     std::filesystem::path path_;
 };
 
+// Makes `bytes` the whole file at `path`.
+inline void write_file(const std::filesystem::path& path, std::string_view bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
 // Reads a whole file; empty when it cannot be read.
 inline std::string read_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

@@ -11,7 +11,7 @@ import unittest
 
 
 from harness import EDITOR, Studio, wait_for, web_processes
-from outside import PRODUCT_TITLE, DisplayHold, OutsideStudio, OutsideTestCase, drop_file
+from outside import PRODUCT_TITLE, OutsideStudio, OutsideTestCase, drop_file
 
 DRAG_SOURCE = os.environ.get("JEX_DRAG_SOURCE", "")
 
@@ -93,19 +93,8 @@ class DiskChangeTest(OutsideTestCase):
         self.assertEqual(read(path), b"int a;\nint typed;")
 
 
-class ReloadTest(unittest.TestCase):
+class ReloadTest(OutsideTestCase):
     """Under WebDriver, to see the bar and the editor."""
-
-    @classmethod
-    def setUpClass(cls):
-        from harness import Display
-        cls.display = Display().__enter__()
-        cls.hold = DisplayHold(cls.display)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.hold.close()
-        cls.display.__exit__(None, None, None)
 
     def test_an_outside_rewrite_shows_the_bar_and_reload_puts_the_new_text_in_fresh(self):
         folder = tempfile.mkdtemp(prefix="jex-reload-")

@@ -8,8 +8,8 @@ import tempfile
 import time
 import unittest
 
-from harness import Display, Studio, wait_for
-from outside import PRODUCT_TITLE, DisplayHold
+from harness import Studio, wait_for
+from outside import PRODUCT_TITLE, OutsideTestCase
 
 # Keeps the page's main thread busy for a while, from a timer, so the script itself returns at
 # once and the keys that follow queue up behind the busy page.
@@ -27,17 +27,7 @@ def read(path):
         return source.read()
 
 
-class KeyOrderTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.display = Display().__enter__()
-        cls.hold = DisplayHold(cls.display)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.hold.close()
-        cls.display.__exit__(None, None, None)
-
+class KeyOrderTest(OutsideTestCase):
     def xdotool(self, *args):
         env = dict(os.environ, DISPLAY=self.display.name)
         return subprocess.run(["xdotool", *args], env=env, capture_output=True,

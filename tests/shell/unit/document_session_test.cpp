@@ -60,14 +60,6 @@ class DocumentSessionTest : public ::testing::Test {
         session.open(path.string());
         platform.settle();
     }
-    static void put(const fs::path& path, std::string_view bytes) {
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
-    static std::string get(const fs::path& path) {
-        std::ostringstream text;
-        text << std::ifstream(path, std::ios::binary).rdbuf();
-        return text.str();
-    }
     std::size_t copies() const {
         std::size_t count = 0;
         for (const auto& entry : fs::directory_iterator(dir / "state"))
@@ -201,7 +193,7 @@ TEST_F(DocumentSessionTest, SaveWhenClosingClosesOnlyWhenTheFileWasWritten) {
     session->request_close();
     platform.settle();
     EXPECT_EQ(platform.closed, 1);
-    EXPECT_EQ(get(dir / "prog.c"), "int changed;");
+    EXPECT_EQ(testing::read_file(dir / "prog.c"), "int changed;");
 }
 
 TEST_F(DocumentSessionTest, OneStepAtATime) {
@@ -249,7 +241,7 @@ TEST_F(DocumentSessionTest, AClosedWindowWhosePageKeepsDyingKeepsTheCopy) {
 }
 
 TEST_F(DocumentSessionTest, OpenReadsTheFileOnceAndItBecomesTheDocumentWhenThePageHoldsIt) {
-    put(dir / "a%20b.c", "int a;\n");
+    testing::write_file(dir / "a%20b.c", "int a;\n");
     auto session = started();
     open(*session, dir / "a%20b.c");
     EXPECT_EQ(platform.opened, std::vector<std::string>{"\U0001F4C2 Loaded: a%20b.c (7 bytes)"});
@@ -260,7 +252,7 @@ TEST_F(DocumentSessionTest, OpenReadsTheFileOnceAndItBecomesTheDocumentWhenThePa
     platform.editor = "int a;\nint b;\n";
     session->save();
     platform.settle();
-    EXPECT_EQ(get(dir / "a%20b.c"), "int a;\nint b;\n");
+    EXPECT_EQ(testing::read_file(dir / "a%20b.c"), "int a;\nint b;\n");
 }
 
 TEST_F(DocumentSessionTest, SaveKeepsTheFilesLineBreaksAndByteOrderMark) {
@@ -277,22 +269,22 @@ TEST_F(DocumentSessionTest, SaveKeepsTheFilesLineBreaksAndByteOrderMark) {
     };
     for (const auto& [opened, edited, saved] : cases) {
         platform = FakePlatform{};
-        put(dir / "f.c", opened);
+        testing::write_file(dir / "f.c", opened);
         auto session = started();
         open(*session, dir / "f.c");
         EXPECT_FALSE(session->modified());
         platform.editor = edited;
         session->save();
         platform.settle();
-        EXPECT_EQ(get(dir / "f.c"), saved);
+        EXPECT_EQ(testing::read_file(dir / "f.c"), saved);
         session.reset();
         fs::remove_all(dir / "state");
     }
 }
 
 TEST_F(DocumentSessionTest, OpeningOverUnsavedChangesAsksFirst) {
-    put(dir / "a.c", "int a;");
-    put(dir / "b.c", "int b;");
+    testing::write_file(dir / "a.c", "int a;");
+    testing::write_file(dir / "b.c", "int b;");
     struct Case {
         SaveChoice answer;
         std::string path_after;
@@ -302,7 +294,7 @@ TEST_F(DocumentSessionTest, OpeningOverUnsavedChangesAsksFirst) {
          {Case{SaveChoice::Cancel, "a.c", "int a;"}, Case{SaveChoice::Discard, "b.c", "int a;"},
           Case{SaveChoice::Save, "b.c", "int a; int edit;"}}) {
         platform = FakePlatform{};
-        put(dir / "a.c", "int a;");
+        testing::write_file(dir / "a.c", "int a;");
         auto session = started();
         open(*session, dir / "a.c");
         type(*session, "int a; int edit;");
@@ -313,15 +305,15 @@ TEST_F(DocumentSessionTest, OpeningOverUnsavedChangesAsksFirst) {
             std::vector<std::string>{
                 "Save changes to \u201Ca.c\u201D before opening \u201Cb.c\u201D? [Don't Save]"});
         EXPECT_EQ(session->path(), (dir / c.path_after).string());
-        EXPECT_EQ(get(dir / "a.c"), c.a_after);
-        EXPECT_EQ(get(dir / "b.c"), "int b;");
+        EXPECT_EQ(testing::read_file(dir / "a.c"), c.a_after);
+        EXPECT_EQ(testing::read_file(dir / "b.c"), "int b;");
         session.reset();
         fs::remove_all(dir / "state");
     }
 }
 
 TEST_F(DocumentSessionTest, AFileThatCannotBeOpenedLeavesTheDocumentAsItWas) {
-    put(dir / "a.c", "int a;");
+    testing::write_file(dir / "a.c", "int a;");
     ASSERT_EQ(::mkfifo((dir / "pipe.c").c_str(), 0600), 0);
     auto session = started();
     open(*session, dir / "a.c");
@@ -344,8 +336,8 @@ TEST_F(DocumentSessionTest, AFileThatCannotBeOpenedLeavesTheDocumentAsItWas) {
 // disk stay as they were, the page is told to put its old text back, and a close asked for
 // during the wait is answered once the wait is over.
 TEST_F(DocumentSessionTest, AFileThePageDidNotTakeInTimeIsNotOpened) {
-    put(dir / "a.c", "int a;");
-    put(dir / "big.c", "int big;");
+    testing::write_file(dir / "a.c", "int a;");
+    testing::write_file(dir / "big.c", "int big;");
     auto session = started();
     open(*session, dir / "a.c");
     platform.page_takes_files = false;
@@ -361,36 +353,36 @@ TEST_F(DocumentSessionTest, AFileThePageDidNotTakeInTimeIsNotOpened) {
                               "\u201Cbig.c\u201D was not opened: the page did not "
                               "answer within 10 s"));
     EXPECT_EQ(platform.closed, 1) << "the close waited for the open and was then answered";
-    EXPECT_EQ(get(dir / "a.c"), "int a;");
+    EXPECT_EQ(testing::read_file(dir / "a.c"), "int a;");
 }
 
 TEST_F(DocumentSessionTest, SavingOverAnotherProgramsChangeAsksFirst) {
-    put(dir / "a.c", "int a;");
+    testing::write_file(dir / "a.c", "int a;");
     auto session = started();
     open(*session, dir / "a.c");
     platform.editor = "int mine;";
-    put(dir / "a.c", "int theirs; /* longer */");
+    testing::write_file(dir / "a.c", "int theirs; /* longer */");
     session->save();
     platform.settle();
     EXPECT_EQ(platform.questions,
               std::vector<std::string>{
                   "\u201Ca.c\u201D was changed by another program. Save over it? [Save Anyway]"});
-    EXPECT_EQ(get(dir / "a.c"), "int theirs; /* longer */");
+    EXPECT_EQ(testing::read_file(dir / "a.c"), "int theirs; /* longer */");
 
     platform.confirm_answer = true;
     session->save();
     platform.settle();
-    EXPECT_EQ(get(dir / "a.c"), "int mine;");
+    EXPECT_EQ(testing::read_file(dir / "a.c"), "int mine;");
     platform.questions.clear();
     platform.editor = "int mine; int more;";
     session->save();
     platform.settle();
     EXPECT_TRUE(platform.questions.empty()) << "our own save is no other program's change";
-    EXPECT_EQ(get(dir / "a.c"), "int mine; int more;");
+    EXPECT_EQ(testing::read_file(dir / "a.c"), "int mine; int more;");
 }
 
 TEST_F(DocumentSessionTest, AReadOnlyFileIsSavedOverOnlyWhenTheUserSaysSo) {
-    put(dir / "a.c", "int a;");
+    testing::write_file(dir / "a.c", "int a;");
     fs::permissions(dir / "a.c", fs::perms::owner_read | fs::perms::group_read);
     auto session = started();
     open(*session, dir / "a.c");
@@ -399,13 +391,13 @@ TEST_F(DocumentSessionTest, AReadOnlyFileIsSavedOverOnlyWhenTheUserSaysSo) {
     platform.settle();
     EXPECT_EQ(platform.questions, std::vector<std::string>{
                                       "\u201Ca.c\u201D is read-only. Save over it? [Save Anyway]"});
-    EXPECT_EQ(get(dir / "a.c"), "int a;");
+    EXPECT_EQ(testing::read_file(dir / "a.c"), "int a;");
     EXPECT_TRUE(session->modified());
 
     platform.confirm_answer = true;
     session->save();
     platform.settle();
-    EXPECT_EQ(get(dir / "a.c"), "int mine;");
+    EXPECT_EQ(testing::read_file(dir / "a.c"), "int mine;");
     EXPECT_EQ(fs::status(dir / "a.c").permissions(), fs::perms::owner_read | fs::perms::group_read);
     EXPECT_FALSE(session->modified());
 }
@@ -430,11 +422,11 @@ TEST_F(DocumentSessionTest, SaveWithoutAFileAsksForOneAndAFailureKeepsEverything
     session->save();
     platform.settle();
     EXPECT_EQ(session->path(), *platform.save_path);
-    EXPECT_EQ(get(dir / "new.c"), "int x;");
+    EXPECT_EQ(testing::read_file(dir / "new.c"), "int x;");
 }
 
 TEST_F(DocumentSessionTest, AFileThatWasNotUtf8IsFlaggedAndNotOverwrittenWithoutAsking) {
-    put(dir / "latin1.c", "char *s = \"caf\xE9\";");
+    testing::write_file(dir / "latin1.c", "char *s = \"caf\xE9\";");
     auto session = started();
     open(*session, dir / "latin1.c");
     EXPECT_TRUE(has_line_with(platform.logs, "latin1.c is not valid UTF-8"));
@@ -444,15 +436,15 @@ TEST_F(DocumentSessionTest, AFileThatWasNotUtf8IsFlaggedAndNotOverwrittenWithout
     platform.settle();
     EXPECT_EQ(platform.questions,
               std::vector<std::string>{"Save over \u201Clatin1.c\u201D? [Save]"});
-    EXPECT_EQ(get(dir / "latin1.c"), "char *s = \"caf\xE9\";");
+    EXPECT_EQ(testing::read_file(dir / "latin1.c"), "char *s = \"caf\xE9\";");
     platform.confirm_answer = true;
     session->save();
     platform.settle();
-    EXPECT_EQ(get(dir / "latin1.c"), "char *s = \"caf\uFFFD\";");
+    EXPECT_EQ(testing::read_file(dir / "latin1.c"), "char *s = \"caf\uFFFD\";");
 }
 
 TEST_F(DocumentSessionTest, ALeftoverCopyComesBackWithItsFileAndSaysSoOnce) {
-    put(dir / "prog.c", "int saved;");
+    testing::write_file(dir / "prog.c", "int saved;");
     {
         auto killed = started();
         open(*killed, dir / "prog.c");
@@ -477,8 +469,8 @@ TEST_F(DocumentSessionTest, AnUntouchedStartingTextIsNotRestored) {
 TEST_F(DocumentSessionTest, ACopyThatCannotBeReadIsKeptAsideAndNamedInTheLog) {
     fs::create_directories(dir / "state");
     fs::permissions(dir / "state", fs::perms::owner_all);  // private, as the store wants it
-    put(dir / "state" / "copy-1-1.json", "{ not json");
-    put(dir / "state" / "copy-1-1.lock", "");
+    testing::write_file(dir / "state" / "copy-1-1.json", "{ not json");
+    testing::write_file(dir / "state" / "copy-1-1.lock", "");
     auto session = started();
     EXPECT_TRUE(has_line_with(platform.logs, "A recovery copy could not be read"));
 }
@@ -486,7 +478,8 @@ TEST_F(DocumentSessionTest, ACopyThatCannotBeReadIsKeptAsideAndNamedInTheLog) {
 TEST_F(DocumentSessionTest, ARecoveryFolderOthersMayUseIsNotUsedAndTheLogSaysWhy) {
     fs::create_directories(dir / "state");
     fs::permissions(dir / "state", fs::perms::all);
-    put(dir / "state" / "copy-1-1.json", R"({"text": "planted", "path": "/etc/profile"})");
+    testing::write_file(dir / "state" / "copy-1-1.json",
+                        R"({"text": "planted", "path": "/etc/profile"})");
     auto session = started();
     EXPECT_TRUE(platform.restored.empty());
     ASSERT_EQ(platform.logs.size(), 1u);
@@ -500,7 +493,7 @@ TEST_F(DocumentSessionTest, ACopyThatCannotBeWrittenIsSaidOnceAndSoIsItsReturn) 
     const fs::path copy = session->recovery_location();
     // A folder in the copy's place, with something in it: no copy can be renamed over it.
     fs::create_directory(copy);
-    put(copy / "in-the-way", "");
+    testing::write_file(copy / "in-the-way", "");
     for (const char* text : {"int one;", "int two;"}) {
         type(*session, text);
         session->flush_recovery_copy();
@@ -550,8 +543,8 @@ TEST_F(DocumentSessionTest, NothingIsWrittenWithoutTheEditorsText) {
     };
     for (const Case& c : cases) {
         platform = FakePlatform{};
-        put(dir / "a.c", "int a;");
-        put(dir / "other.c", "int other;");
+        testing::write_file(dir / "a.c", "int a;");
+        testing::write_file(dir / "other.c", "int other;");
         auto session = started();
         open(*session, dir / "a.c");
         type(*session, "int a; int reported;");
@@ -560,7 +553,7 @@ TEST_F(DocumentSessionTest, NothingIsWrittenWithoutTheEditorsText) {
         c.act(*session);
         platform.advance(2 * kPageAnswerLimit);
         session->flush_recovery_copy();
-        EXPECT_EQ(get(dir / "a.c"), "int a;") << c.name;
+        EXPECT_EQ(testing::read_file(dir / "a.c"), "int a;") << c.name;
         EXPECT_EQ(platform.closed, 0) << c.name;
         EXPECT_EQ(copies(), 1u) << c.name;
         EXPECT_EQ(platform.title, titled("a.c", true)) << c.name;
@@ -576,7 +569,7 @@ TEST_F(DocumentSessionTest, NothingIsWrittenWithoutTheEditorsText) {
         platform.editor = "int a; int reported; int typed;";  // the page answers again
         session->save();
         platform.settle();
-        EXPECT_EQ(get(dir / "a.c"), "int a; int reported; int typed;") << c.name;
+        EXPECT_EQ(testing::read_file(dir / "a.c"), "int a; int reported; int typed;") << c.name;
         EXPECT_EQ(platform.title, titled("a.c", false)) << c.name;
         session.reset();
         fs::remove_all(dir / "state");
@@ -590,7 +583,7 @@ TEST_F(DocumentSessionTest, LoneSurrogatesThePageReplacedAreNamedInTheLogOnce) {
     platform.save_path = (dir / "s.c").string();
     session->save_as();
     platform.settle();
-    EXPECT_EQ(get(dir / "s.c"), "a\uFFFDb") << "the rest is kept";
+    EXPECT_EQ(testing::read_file(dir / "s.c"), "a\uFFFDb") << "the rest is kept";
     session->page_message(write_page_report({PageReport::Kind::Text, "a\uFFFDbc", 1, {}}));
     EXPECT_EQ(platform.logs, std::vector<std::string>{repaired_surrogates_line(1)});
 }
@@ -598,11 +591,11 @@ TEST_F(DocumentSessionTest, LoneSurrogatesThePageReplacedAreNamedInTheLogOnce) {
 // A change on disk: with no unsaved changes the file is reloaded at once, as a fresh document;
 // with them, the bar asks, and Keep Mine leaves the question to Save.
 TEST_F(DocumentSessionTest, AChangeOnDiskReloadsOrAsks) {
-    put(dir / "a.c", "int a;");
+    testing::write_file(dir / "a.c", "int a;");
     auto session = started();
     open(*session, dir / "a.c");
     platform.opened.clear();
-    put(dir / "a.c", "int theirs;");
+    testing::write_file(dir / "a.c", "int theirs;");
     platform.advance(kFileWatchInterval);
     EXPECT_EQ(platform.editor, "int theirs;");
     EXPECT_TRUE(platform.fresh);
@@ -612,7 +605,7 @@ TEST_F(DocumentSessionTest, AChangeOnDiskReloadsOrAsks) {
     EXPECT_EQ(platform.title, titled("a.c", false));
 
     type(*session, "int theirs; int mine;");
-    put(dir / "a.c", "int theirs, again;");
+    testing::write_file(dir / "a.c", "int theirs, again;");
     platform.advance(kFileWatchInterval);
     EXPECT_EQ(platform.bar, "changed \u201Ca.c\u201D changed on disk.");
     EXPECT_EQ(platform.editor, "int theirs; int mine;") << "unsaved changes are not replaced";
@@ -626,9 +619,9 @@ TEST_F(DocumentSessionTest, AChangeOnDiskReloadsOrAsks) {
     EXPECT_EQ(platform.questions,
               std::vector<std::string>{
                   "\u201Ca.c\u201D was changed by another program. Save over it? [Save Anyway]"});
-    EXPECT_EQ(get(dir / "a.c"), "int theirs, again;");
+    EXPECT_EQ(testing::read_file(dir / "a.c"), "int theirs, again;");
 
-    put(dir / "a.c", "int third;");
+    testing::write_file(dir / "a.c", "int third;");
     platform.advance(kFileWatchInterval);
     session->page_message(write_page_report({PageReport::Kind::Bar, "", 0, "reload"}));
     platform.settle();
@@ -638,7 +631,7 @@ TEST_F(DocumentSessionTest, AChangeOnDiskReloadsOrAsks) {
 }
 
 TEST_F(DocumentSessionTest, AFileDeletedOnDiskShowsTheBarAndSaveWritesItAgain) {
-    put(dir / "a.c", "int a;");
+    testing::write_file(dir / "a.c", "int a;");
     auto session = started();
     open(*session, dir / "a.c");
     fs::remove(dir / "a.c");
@@ -648,13 +641,13 @@ TEST_F(DocumentSessionTest, AFileDeletedOnDiskShowsTheBarAndSaveWritesItAgain) {
     EXPECT_EQ(platform.title, titled("a.c", true));
     session->page_message(write_page_report({PageReport::Kind::Bar, "", 0, "save"}));
     platform.settle();
-    EXPECT_EQ(get(dir / "a.c"), "int a;");
+    EXPECT_EQ(testing::read_file(dir / "a.c"), "int a;");
     EXPECT_FALSE(session->modified());
     EXPECT_EQ(platform.bar, "hidden ");
 }
 
 TEST_F(DocumentSessionTest, OwnSavesAreNoChangeOnDisk) {
-    put(dir / "a.c", "int a;");
+    testing::write_file(dir / "a.c", "int a;");
     auto session = started();
     open(*session, dir / "a.c");
     platform.editor = "int a; int b;";
@@ -668,7 +661,7 @@ TEST_F(DocumentSessionTest, OwnSavesAreNoChangeOnDisk) {
 
 TEST_F(DocumentSessionTest, TheDialogsStartInTheDocumentsFolder) {
     fs::create_directories(dir / "src");
-    put(dir / "src" / "a.c", "int a;");
+    testing::write_file(dir / "src" / "a.c", "int a;");
     auto session = started();
     session->save_as();  // cancelled
     platform.settle();

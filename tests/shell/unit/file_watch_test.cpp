@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "fake_backend.h"
+#include "fixtures.h"
 
 namespace jex_studio::shell {
 namespace {
@@ -21,14 +22,11 @@ class FileWatchTest : public ::testing::Test {
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         dir = pattern;
         file = (dir / "a.c").string();
-        put(file, "int a;");
+        testing::write_file(file, "int a;");
         watch.watch(file, core::file_stamp(file));
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    static void put(const fs::path& path, std::string_view bytes) {
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
     void tick() { backend.advance(kFileWatchInterval); }
 
     fs::path dir;
@@ -52,17 +50,19 @@ TEST_F(FileWatchTest, ChangesReplacementsAndDeletionsAreReportedOnce) {
         DiskChange expected;
     };
     const std::vector<Case> cases = {
-        {"rewritten", [](const std::string& f, const fs::path&) { put(f, "int changed;"); },
+        {"rewritten",
+         [](const std::string& f, const fs::path&) { testing::write_file(f, "int changed;"); },
          DiskChange::Changed},
         {"replaced by rename",
          [](const std::string& f, const fs::path& d) {
-             put(d / "new.c", "int b;");  // the same size
+             testing::write_file(d / "new.c", "int b;");  // the same size
              fs::rename(d / "new.c", f);
          },
          DiskChange::Changed},
         {"deleted", [](const std::string& f, const fs::path&) { fs::remove(f); },
          DiskChange::Deleted},
-        {"back after deletion", [](const std::string& f, const fs::path&) { put(f, "int c;"); },
+        {"back after deletion",
+         [](const std::string& f, const fs::path&) { testing::write_file(f, "int c;"); },
          DiskChange::Changed},
     };
     for (const Case& c : cases) {
@@ -78,15 +78,15 @@ TEST_F(FileWatchTest, ChangesReplacementsAndDeletionsAreReportedOnce) {
 // Two writes within one second that keep the size: the modification time in nanoseconds tells
 // them apart (and the inode, where the writer replaces the file).
 TEST_F(FileWatchTest, TwoChangesWithinASecondOfTheSameSizeAreBothSeen) {
-    put(file, "int b;");
+    testing::write_file(file, "int b;");
     tick();
-    put(file, "int c;");
+    testing::write_file(file, "int c;");
     tick();
     EXPECT_EQ(seen, (std::vector<DiskChange>{DiskChange::Changed, DiskChange::Changed}));
 }
 
 TEST_F(FileWatchTest, AWatchOfNothingOrOfTheKnownStateReportsNothing) {
-    put(file, "int ours;");
+    testing::write_file(file, "int ours;");
     watch.watch(file, core::file_stamp(file));  // our own save
     tick();
     watch.watch("", std::nullopt);

@@ -32,11 +32,6 @@ class StudioTest : public ::testing::Test {
         backend.editor = text;
         studio.document_message(write_page_report({PageReport::Kind::Started, text, 0, {}}));
     }
-    static std::string get(const fs::path& path) {
-        std::ostringstream text;
-        text << std::ifstream(path, std::ios::binary).rdbuf();
-        return text.str();
-    }
 
     testing::TemporaryFolder folder{"jex-studio-test"};
     const fs::path dir = folder.path();
@@ -145,7 +140,7 @@ TEST_F(StudioTest, SaveWritesThePagesTextThatArrivesLate) {
     studio.menu_action(MenuAction::Save);  // a second Save meanwhile waits for the first
     backend.release_page_answers();
     backend.settle();
-    EXPECT_EQ(get(dir / "late.c"), "int reported; int typed_since;");
+    EXPECT_EQ(testing::read_file(dir / "late.c"), "int reported; int typed_since;");
     EXPECT_EQ(backend.save_dialogs, 1);
 }
 
