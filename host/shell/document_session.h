@@ -2,7 +2,8 @@
 
 // The document's flows: what the page's reports mean, Save and Save As, the question before a
 // close or an Open over unsaved changes, and what a change on disk does (reload at once, or the
-// bar with its choices). It owns the rooms it runs: the document (document.h), the page talk
+// bar with its choices), each flow in a file of its own (document_session_save.cpp, _open.cpp,
+// _disk.cpp). It owns the rooms it runs: the document (document.h), the page talk
 // (document_page.h), the watcher (file_watch.h) and recovery (document_recovery.h); the backend
 // only shows dialogs and sets the title. Nothing here waits: each step that needs an answer (a
 // dialog, the page) goes on in a callback, so a backend with sheets runs the same flow.
