@@ -6,8 +6,7 @@ In each of N fresh studios (WebDriver, page world): the bundle's text is sent tw
 a comment of the same length, once inside a function that is never called, so the difference
 between the two calls' gaps is what parsing the bundle costs the page; then the bundle is run over
 a second text area holding the page's start text (the first editor hidden), timed with the page's
-clock: run (everything the bundle's script does), layout (the editor's box read, which forces it)
-and the next frame. Each source is made unique per call so that no parse is reused. Before that,
+clock: run (everything the bundle's script does: its modules set up, the editor built). Each source is made unique per call so that no parse is reused. Before that,
 in the same studio, a 10,000-line text and one of 20 MiB are put into the editor the way the host
 puts an opened file's text (the `jex-editor:set-text` event), timed until the next frame: the
 page's share of opening a file.
@@ -49,7 +48,7 @@ const oldArea = document.getElementById('code-input');
 const area = document.createElement('textarea');
 area.id = 'code-input';
 area.placeholder = oldArea.placeholder;
-area.value = oldArea.value;
+area.value = arguments[0];
 oldArea.removeAttribute('id');
 old.id = 'code-editor-old';
 old.style.display = 'none';
@@ -57,12 +56,7 @@ oldArea.before(area);
 const before = performance.now();
 BUNDLE
 const ran = performance.now();
-const box = document.getElementById('code-editor').getBoundingClientRect();
-const laid = performance.now();
-requestAnimationFrame(() => setTimeout(() => done({
-  run_ms: ran - before, layout_ms: laid - ran, frame_ms: performance.now() - laid,
-  editor_elements: document.getElementById('code-editor').querySelectorAll('*').length,
-  page_elements: document.querySelectorAll('*').length, height: box.height }), 0));
+done({ run_ms: ran - before });
 """
 
 
@@ -86,7 +80,7 @@ def parse_gap(studio, body, runs):
 
 def measure(studio_path, bundle, runs):
     from harness import Display, Studio
-    results = []
+    results, names = [], set()
     global TEXTS
     TEXTS = texts()
     with Display() as display:
@@ -95,12 +89,26 @@ def measure(studio_path, bundle, runs):
                 unused = f"function unused{run}() {{\n{bundle}\n}}"
                 comment = "/*" + "x" * (len(unused) - 4) + "*/"
                 parse = parse_gap(studio, unused, 5) - parse_gap(studio, comment, 5)
+                start_text = studio.execute("return document.getElementById('code-input').value")
+                elements = studio.execute(
+                    "return [document.getElementById('code-editor').querySelectorAll('*').length,"
+                    " document.querySelectorAll('*').length]")
+                # What else keeps the page drawing while nothing happens: running animations.
+                animations = studio.execute(
+                    "return document.getAnimations().filter(a => a.playState === 'running')"
+                    ".map(a => { const t = a.effect && a.effect.target;"
+                    "  return (t ? (t.id ? '#' + t.id : t.tagName.toLowerCase() + '.' +"
+                    "    String(t.className).split(' ')[0]) : '?') + ' ' + (a.animationName || ''); })")
                 # Put texts first: the second editor below would answer the event too.
                 sets = {}
                 for name, (text, times) in TEXTS.items():
                     sets[name] = studio.execute_async(SET_TEXT, text, times, timeout=120)
-                got = studio.execute_async(RUN.replace("BUNDLE", f"/* run {run} */\n{bundle}"))
+                got = studio.execute_async(RUN.replace("BUNDLE", f"/* run {run} */\n{bundle}"),
+                                           start_text)
                 got["parse_ms"] = parse
+                got["editor_elements"], got["page_elements"] = elements
+                got["running_animations"] = len(animations)
+                names.update(animations)
                 for name, row in sets.items():
                     got[f"set_text_{name}_ms"] = row["set_ms"]
                     got[f"shown_{name}_ms"] = row["shown_ms"]
@@ -108,7 +116,7 @@ def measure(studio_path, bundle, runs):
                 results.append(got)
                 print(f"run {run + 1}: " + ", ".join(f"{k} {v:.1f}" for k, v in got.items()),
                       file=sys.stderr)
-    return results
+    return results, sorted(names)
 
 
 def main():
@@ -124,12 +132,12 @@ def main():
     studio = str(Path(args.studio).resolve())
     os.environ["JEX_STUDIO"] = studio
     bundle = Path(args.bundle).read_text()
-    runs = measure(studio, bundle, args.runs)
+    runs, animations = measure(studio, bundle, args.runs)
     keys = [k for k in runs[0]]
     result = {"bundle_bytes": len(bundle.encode()),
               "bundle_gzip_bytes": len(gzip.compress(bundle.encode(), 9)),
               "medians": {k: statistics.median(r[k] for r in runs) for k in keys},
-              "runs": runs, "load_average": os.getloadavg()[0], "nice": args.nice}
+              "running_animations": animations, "runs": runs, "load_average": os.getloadavg()[0], "nice": args.nice}
     text = json.dumps(result, indent=2)
     if args.json:
         Path(args.json).write_text(text)

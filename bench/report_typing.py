@@ -76,7 +76,7 @@ def editor_targets(data):
     if large.get("shown"):
         mib = large["bytes"] / 1024 / 1024
         seconds = large["shown"]["median"] / 1000
-        rows.append((f"File › Open of {mib:.0f} MiB well inside the host's {OPEN_LIMIT_S} s limit",
+        rows.append((f"File › Open of {mib:.1f} MiB well inside the host's {OPEN_LIMIT_S} s limit",
                      f"{seconds:.2f} s, {seconds / mib:.3f} s per MiB",
                      seconds <= OPEN_LIMIT_S / 2))
     elif large:

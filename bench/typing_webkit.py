@@ -43,6 +43,7 @@ Usage: typing_webkit.py --studio PATH --floor PATH --probe PATH [--keys N] [--op
 """
 
 import argparse
+import contextlib
 import json
 import os
 import shutil
@@ -292,11 +293,20 @@ def measure_typing(args, env, display, work, sizes, keys_per_cell):
     config = Path(studio.tmp) / ".config" / "gtk-3.0"
     config.mkdir(parents=True, exist_ok=True)
     (config / "settings.ini").write_text(GTK_SETTINGS)
-    with studio:
+    with contextlib.ExitStack() as stack:
+        stack.enter_context(studio)
         studio_window = int(xdotool(env, "search", "--onlyvisible", "--name",
                                     "JEX Studio \u2014 Quorvane$").split()[0])
         editor = editor_geometry(studio)
         rect, text_region = editor["rect"], editor["text"]
+        outside = None
+        if args.studio_outside:
+            from outside import OutsideStudio
+            home = work / "outside-home"
+            (home / ".config" / "gtk-3.0").mkdir(parents=True, exist_ok=True)
+            (home / ".config" / "gtk-3.0" / "settings.ini").write_text(GTK_SETTINGS)
+            outside = stack.enter_context(OutsideStudio(display, home=str(home)))
+
         # With no keys to type, only the editor's geometry is taken (for --keys 0: opening only).
         editors = dict(spec.split("=", 1) for spec in args.editor)
         for lines in sizes if keys_per_cell > 0 else []:
@@ -307,6 +317,8 @@ def measure_typing(args, env, display, work, sizes, keys_per_cell):
                 if args.virtual:
                     pages["virtual"] = PageInFloor(args.floor, env, work / f"virtual-{lines}-{at}",
                                                    editor, text, at, virtual=True)
+                if outside:
+                    place_outside(outside, work / f"outside-{lines}-{at}.c", text, at)
                 for name, bundle in editors.items():
                     pages[name] = PageInFloor(args.floor, env, work / f"{name}-{lines}-{at}",
                                               editor, text, at, bundle=bundle)
@@ -317,6 +329,12 @@ def measure_typing(args, env, display, work, sizes, keys_per_cell):
                 windows = {"studio": (studio_window, sx + int(text_region["x"]),
                                       sy + sh - editor["innerHeight"] + int(text_region["y"]),
                                       int(text_region["width"]), int(text_region["height"]))}
+                if outside:
+                    ox, oy, oh = window_origin(env, outside.window)
+                    windows["studio_outside"] = (
+                        outside.window, ox + int(text_region["x"]),
+                        oy + oh - editor["innerHeight"] + int(text_region["y"]),
+                        int(text_region["width"]), int(text_region["height"]))
                 for name, page in pages.items():
                     px, py, _ = window_origin(env, page.window)
                     # An editor in the floor: the same text region as in the studio.
@@ -356,6 +374,39 @@ def measure_typing(args, env, display, work, sizes, keys_per_cell):
                     for page in pages.values():
                         page.close()
     return results, loads, editor, bursts
+
+
+def place_outside(studio, path, text, at):
+    """The studio without WebDriver: the text opened from a file by File > Open (after saving
+    what the last cell typed, so that nothing asks about it) and the caret put with keys: Ctrl+Home,
+    Go to Line (Ctrl+G, the line, Enter) or Ctrl+End."""
+    path.write_text(text)
+    studio.focus()
+    studio.keys("ctrl+s")
+    time.sleep(1.0)
+    studio.focus()
+    studio.keys("ctrl+o")
+    studio.wait_dialog(timeout=30)
+    time.sleep(0.3)
+    studio.answer_dialog("ctrl+l")
+    time.sleep(0.3)
+    studio.type(str(path))
+    time.sleep(0.3)
+    studio.keys("Return")
+    studio.wait_dialog(shown=False, timeout=30)
+    time.sleep(1.5)
+    studio.focus()
+    lines = text.count("\n") + 1
+    if at == "top":
+        studio.keys("ctrl+Home")
+    elif at == "end":
+        studio.keys("ctrl+End")
+    else:
+        studio.keys("ctrl+g")
+        time.sleep(0.3)
+        studio.type(str(lines // 2 + 1))
+        studio.keys("Return")
+    time.sleep(0.5)
 
 
 def measure_bursts(args, env, windows, probes, loads):
@@ -469,6 +520,8 @@ def growth_per_1000(results, sizes, name="bare"):
     each position."""
     small, large = str(min(sizes)), str(max(sizes))
     span = (max(sizes) - min(sizes)) / 1000
+    if not span:
+        return {}
     return {at: (results[large][at]["letter"][name]["median"]
                  - results[small][at]["letter"][name]["median"]) / span
             for at in POSITIONS if at in results.get(small, {}) and at in results.get(large, {})
@@ -489,6 +542,9 @@ def main():
     parser.add_argument("--sizes", default="200,3000,10000")
     parser.add_argument("--positions", default=",".join(POSITIONS))
     parser.add_argument("--no-opening", action="store_true")
+    parser.add_argument("--studio-outside", action="store_true",
+                        help="also a studio not under WebDriver (studio_outside): its text opened "
+                             "by File > Open, its caret put with keys; its own caret blinks")
     parser.add_argument("--editor", action="append", default=[], metavar="NAME=BUNDLE",
                         help="also an editor bundle (the build's host/shell/editor.js, or a "
                              "variant of it) over a text area in the floor program, without "
@@ -528,6 +584,7 @@ def main():
                   "burst": {"keys": BURST_KEYS, "interval_ms": BURST_INTERVAL_MS,
                             "lines": BURST_LINES, "at": BURST_AT}, "sizes": sizes, "keys": args.keys,
                   "bare_growth_ms_per_1000_lines": growth_per_1000(typing, sizes),
+                  "studio_growth_ms_per_1000_lines": growth_per_1000(typing, sizes, "studio"),
                   "virtual_growth_ms_per_1000_lines": growth_per_1000(typing, sizes, "virtual"),
                   "load_average": {"per_block": loads, "cpus": os.cpu_count()}, "nice": args.nice,
                   "editor": editor}
