@@ -235,13 +235,17 @@ def where_it_goes(data, peers, costs_path, variants_path, memory_path):
     editor = (peers or {}).get("floor_editor", {}).get("minus_floor", {})
     if gap.get("ready_ms") and editor.get("ready_ms") and costs:
         m = costs["medians"]
+        e = editor["ready_ms"]
         out.append(
             f"- *Start-up* (+{gap['ready_ms']['median']:.0f} ms over the floor): the floor with "
-            f"the editor added is +{editor['ready_ms']['median']:.0f} ms over the floor in the "
-            "same rounds, so the editor is all of it. Measured in the page: parsing its "
-            f"{costs['bundle_bytes'] / 1000:.0f} KB bundle {m['parse_ms']:.0f} ms, running it "
-            f"(its modules set up, the editor built) {m['run_ms']:.0f} ms, then the layout and "
-            "first drawing of the editor. The bundle is already the smaller C language (the "
+            f"the editor added is +{e['median']:.0f} ms over the floor in the same rounds "
+            f"(round by round {e['min']:+.0f} to {e['max']:+.0f} ms: on this shared machine "
+            "the waiting for a processor dominates), the rest of the studio "
+            f"{gap['ready_ms']['median'] - e['median']:+.0f} ms. The page's own clock gives the "
+            f"editor's work without the waiting: parsing its {costs['bundle_bytes'] / 1000:.0f} "
+            f"KB bundle {m['parse_ms']:.0f} ms and running it (its modules set up, the editor "
+            f"built) {m['run_ms']:.0f} ms, then the editor's layout and first drawing, all "
+            "before the first frame. The bundle is already the smaller C language (the "
             "legacy C mode, 100 KB less than lang-cpp, measured in *The editor's C language*); "
             "the rest is the library's view, state, search, lint and completion modules, which "
             "all run before the first frame because the bundle is one script. Loading search, "
