@@ -158,6 +158,30 @@ def variants_section(path):
                      "bare": "bare text area"}
             lines += ["", "Bursts in that run (3,000 lines), after the last key (ms): " + ", ".join(
                 f"{names.get(name, name)} {value:.0f}" for name, value in b.items()) + "."]
+    contained = data.get("contained")
+    if contained:
+        lines += ["", "The editor's place in the layout: the studio under WebDriver with its "
+                  "editor taken out of the page's flex layout (`--studio-css \"#code-editor { "
+                  "position: fixed; ...; contain: strict; }\"`, same place and size), the studio "
+                  "not under WebDriver as it is, the editor by itself and the bare text area, in "
+                  "one run. Medians (ms):", "",
+                  "| Lines | Caret | Key | studio, editor contained | studio as it is (no "
+                  "WebDriver) | editor by itself (floor) | bare text area |",
+                  "|---:|---|---|---:|---:|---:|---:|"]
+        for size, cells in contained.items():
+            for at, kinds in cells.items():
+                for kind, row in kinds.items():
+                    lines.append(f"| {int(size):,} | {at} | {kind} | "
+                                 + " | ".join(f"{row[n]:.1f}" if n in row else ""
+                                              for n in ("studio", "studio_outside", "editor",
+                                                        "bare")) + " |")
+        if data.get("contained_bursts"):
+            b = data["contained_bursts"]
+            names = {"studio": "studio, editor contained", "studio_outside": "studio as it is",
+                     "editor": "editor by itself", "bare": "bare text area"}
+            lines += ["", "Bursts in that run (3,000 lines), after the last key (ms): "
+                      + ", ".join(f"{names.get(name, name)} {value:.0f}"
+                                  for name, value in b.items()) + "."]
     return lines
 
 
@@ -201,14 +225,15 @@ def where_it_goes(data, peers, costs_path, variants_path, memory_path):
             f"its completion {letter['no_completion']:.1f} ms (completion as you type, whose "
             "word list is drawn from the document, costs each letter about 6 to 8 ms; Enter "
             "does not start it and shows no such gap), and the studio "
-            f"{letter['studio']:.1f} ms, so the rest of the studio adds "
-            f"{letter['studio'] - letter['editor']:.0f} ms more. "
-            "That part is not WebDriver (a studio not under it types the same) nor the shell's "
-            "scripts' own work on a key (the document watch only restarts a timer); what the "
-            "studio page has beyond the floor page is the whole layout (the editor inside the "
-            "panel's flex box rather than fixed in place, the dashboard and log beside it), so "
-            "each key's relayout and repaint cover more: not measured further here. The first "
-            "cells of a run (200 lines, top) are also slowed by the page's script engine "
+            f"{letter['studio']:.1f} ms. What the rest of the studio adds on top moves between "
+            "runs (0 to 10 ms at 3,000 lines over the three experiments below) and is not "
+            "WebDriver (a studio not under it types the same), nor the editor's place in the "
+            "page's layout (taken out of it, fixed in place with `contain: strict`, the studio "
+            "types as before), nor the shell's scripts' own work on a key (the document watch "
+            "only restarts a timer). So most of the gap is the editor itself: a "
+            "CodeMirror transaction, its DOM update and its measure for every key, plus the "
+            "completion. The first "
+"cells of a run (200 lines, top) are also slowed by the page's script engine "
             "warming up, which makes the growth read below zero.")
         out.append(
             "- *Burst.* The editor by itself, and even the minimal editor, takes "

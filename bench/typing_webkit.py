@@ -27,6 +27,10 @@ With --editor NAME=BUNDLE, a further window shows that editor bundle (the studio
 variant of it built for an experiment) over a text area in the floor program, without the rest
 of the studio, placed and typed into as the studio is: what the editor costs by itself.
 
+With --studio-outside, a second studio not under WebDriver (its text opened by File > Open, its
+caret put with keys) is typed into too; --studio-css adds a style sheet to the page of the studio
+under WebDriver, for experiments.
+
 With --virtual, a further window shows a prototype whose editing surface draws only the lines in
 view (bench/virtual_editor.js), kept in sync with a hidden `#code-input`, typed into the same way.
 
@@ -38,8 +42,8 @@ still for 150 ms (text and any later painting, such as colours, done).
 Usage: typing_webkit.py --studio PATH --floor PATH --probe PATH [--keys N] [--opens N]
                         [--sizes 200,3000,10000] [--positions top,middle,end] [--bursts N]
                         [--large-mib M] [--large-opens N] [--no-opening]
-                        [--editor NAME=BUNDLE]... [--virtual] [--nice N] [--shots DIR]
-                        [--json OUT]
+                        [--editor NAME=BUNDLE]... [--studio-outside] [--studio-css CSS]
+                        [--virtual] [--nice N] [--shots DIR] [--json OUT]
 """
 
 import argparse
@@ -263,7 +267,12 @@ def editor_geometry(studio):
         "  whiteSpace: getComputedStyle(area).whiteSpace, innerHeight: window.innerHeight };")
 
 
-def set_studio_text(studio, text, at):
+def set_studio_text(studio, text, at, css=None):
+    if css:
+        studio.execute("if (!document.jexBenchCss) { const sheet = new CSSStyleSheet();"
+                       " sheet.replaceSync(arguments[0]);"
+                       " document.adoptedStyleSheets = [...document.adoptedStyleSheets, sheet];"
+                       " document.jexBenchCss = true; }", css)
     placed = studio.execute(
         STUDIO_PLACE_CARET + "\nconst area = document.getElementById('code-input');"
         "area.value = arguments[0];"
@@ -322,7 +331,7 @@ def measure_typing(args, env, display, work, sizes, keys_per_cell):
                 for name, bundle in editors.items():
                     pages[name] = PageInFloor(args.floor, env, work / f"{name}-{lines}-{at}",
                                               editor, text, at, bundle=bundle)
-                set_studio_text(studio, text, at)
+                set_studio_text(studio, text, at, args.studio_css)
                 # Each window's text region on the screen: the studio's editor right of its
                 # gutters, the bare text area (or the prototype's view) as a whole.
                 sx, sy, sh = window_origin(env, studio_window)
@@ -542,6 +551,8 @@ def main():
     parser.add_argument("--sizes", default="200,3000,10000")
     parser.add_argument("--positions", default=",".join(POSITIONS))
     parser.add_argument("--no-opening", action="store_true")
+    parser.add_argument("--studio-css", help="a style sheet added to the studio's page under "
+                        "WebDriver, for experiments (say, the editor taken out of the layout)")
     parser.add_argument("--studio-outside", action="store_true",
                         help="also a studio not under WebDriver (studio_outside): its text opened "
                              "by File > Open, its caret put with keys; its own caret blinks")
