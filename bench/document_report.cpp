@@ -12,11 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "shell/document_page.h"
 #include "shell/document_session.h"
+#include "shell/page_questions.h"
 
 namespace {
 
 using namespace jex_studio::shell;
+namespace core = jex_studio::core;
 using Clock = std::chrono::steady_clock;
 
 // A window that shows nothing and answers nothing: only the report's own cost is timed.
@@ -31,9 +34,11 @@ struct QuietBackend : Backend {
     }
     void quit() override {}
     void post_to_main(std::function<void()>) override {}
+    TimerId start_timer(std::chrono::milliseconds, std::function<void()>) override { return 1; }
+    void cancel_timer(TimerId) override {}
     void run_in_page(const std::string&) override {}
-    void ask_page(const std::string&, std::chrono::milliseconds,
-                  Reply<std::optional<std::string>>) override {}
+    void call_in_page(const std::string&, const std::string&,
+                      Reply<std::optional<std::string>>) override {}
     void execute_editing_command(MenuAction) override {}
     void reload_page() override {}
     void show_page_failure(const std::string&) override {}
@@ -43,8 +48,9 @@ struct QuietBackend : Backend {
     void toggle_maximized() override {}
     void show_about() override {}
     void show_shortcuts(const std::vector<ShortcutGroup>&) override {}
-    void choose_file_to_open(Reply<std::optional<std::string>>) override {}
-    void choose_save_path(const std::string&, Reply<std::optional<std::string>>) override {}
+    void choose_file_to_open(const std::string&, Reply<std::optional<std::string>>) override {}
+    void choose_save_path(const std::string&, const std::string&,
+                          Reply<std::optional<std::string>>) override {}
     void show_error(const std::string&, const std::string&) override {}
     void confirm(const std::string&, const std::string&, const std::string&, Reply<bool>) override {
     }
@@ -96,13 +102,16 @@ int main() {
         }
         {
             QuietBackend platform;
+            PageQuestions questions(platform);
             auto opened = core::RecoveryStore::open((dir / "after").string());
             auto session = std::make_shared<DocumentSession>(
-                platform, "JEX Studio", std::move(std::get<core::RecoveryStore>(opened)));
-            session->page_message("started\n");
+                platform, questions, "JEX Studio", std::move(std::get<core::RecoveryStore>(opened)),
+                dir.string());
+            session->page_message(write_page_report({PageReport::Kind::Started, "", 0, ""}));
             for (int round = 0; round < kRounds; ++round) {
-                const std::string message =
-                    "text\n" + program_of(mib << 20, static_cast<char>('a' + round));
+                const std::string message = write_page_report(
+                    {PageReport::Kind::Text, program_of(mib << 20, static_cast<char>('a' + round)),
+                     0, ""});
                 const auto start = Clock::now();
                 session->page_message(message);
                 after.push_back(ms_since(start));

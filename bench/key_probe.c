@@ -6,6 +6,10 @@
  *             "FIRST LAST": ms from the key to the region's first change, and to its last change
  *             before it stayed unchanged for 150 ms; or "timeout"
  *   settle    answer "ok" once the region has stayed unchanged for 150 ms
+ *   burst N INTERVAL
+ *             type N letters (a, b, c... in turn), one every INTERVAL ms, watching the region
+ *             meanwhile; answer "AFTER TYPED": ms from the last key to the region's last change
+ *             before it stayed unchanged for 150 ms, and ms the typing took
  * Each answer is one line. The region is read through shared memory (MIT-SHM). */
 
 #include <X11/Xlib.h>
@@ -19,7 +23,7 @@
 #include <sys/shm.h>
 #include <time.h>
 
-#define TIMEOUT_MS 10000.0
+#define TIMEOUT_MS 30000.0
 #define SETTLE_MS 150.0
 #define POLL_NS 1000000L
 
@@ -74,6 +78,30 @@ static void answer_key(double started) {
     printf("timeout\n");
 }
 
+static void press(KeyCode code) {
+    XTestFakeKeyEvent(display, code, True, CurrentTime);
+    XTestFakeKeyEvent(display, code, False, CurrentTime);
+    XFlush(display);
+}
+
+/* Keys as fast as a quick typist, then how long the screen takes to catch up with the last. */
+static void answer_burst(int count, double interval) {
+    changed();
+    const double started = now_ms();
+    double last_key = started;
+    for (int i = 0; i < count; i++) {
+        const double due = started + i * interval;
+        while (now_ms() < due) {
+            changed();
+            pause_poll();
+        }
+        last_key = now_ms();
+        press(XKeysymToKeycode(display, XStringToKeysym((char[]){(char)('a' + i % 26), '\0'})));
+    }
+    const double last_change = settle_from(last_key);
+    printf("%.2f %.2f\n", last_change - last_key, last_key - started);
+}
+
 int main(int argc, char** argv) {
     if (argc != 5) {
         fprintf(stderr, "usage: %s X Y WIDTH HEIGHT\n", argv[0]);
@@ -111,6 +139,12 @@ int main(int argc, char** argv) {
             printf("ok\n");
             continue;
         }
+        int count;
+        double interval;
+        if (sscanf(line, "burst %d %lf", &count, &interval) == 2 && count > 0) {
+            answer_burst(count, interval);
+            continue;
+        }
         changed();
         const KeySym keysym = XStringToKeysym(line);
         const KeyCode code = keysym == NoSymbol ? 0 : XKeysymToKeycode(display, keysym);
@@ -119,9 +153,7 @@ int main(int argc, char** argv) {
             continue;
         }
         const double started = now_ms();
-        XTestFakeKeyEvent(display, code, True, CurrentTime);
-        XTestFakeKeyEvent(display, code, False, CurrentTime);
-        XFlush(display);
+        press(code);
         answer_key(started);
     }
     XShmDetach(display, &shm);

@@ -357,7 +357,18 @@ def measure(argv, env, cwd, wait_ready, resize=False, trace=None, idle=IDLE_SECO
 
 
 # The programs that record the studio's start-up timeline.
-TRACED = ("studio", "studio_before", "floor")
+TRACED = ("studio", "studio_before", "floor", "floor_editor")
+
+
+def floor_editor_page(folder, bundle):
+    """The studio's page files with the editor added the way the studio adds it: its bundle run
+    right after the page script, in the page's world, and its style sheet after the page's."""
+    folder.mkdir(parents=True)
+    (folder / "index.html").write_text((PAGE / "index.html").read_text())
+    (folder / "styles.css").write_text((PAGE / "styles.css").read_text() + "\n" +
+                                       (TOP / "host" / "shell" / "editor" / "editor.css").read_text())
+    (folder / "main.js").write_text((PAGE / "main.js").read_text() + "\n;\n" + bundle.read_text())
+    return folder
 
 
 def cpu_medians(starts):
@@ -402,6 +413,11 @@ def main():
     parser.add_argument("--studio", required=True)
     parser.add_argument("--before", help="another studio build to run in the same rounds")
     parser.add_argument("--floor", help="the start-up floor (bench/floor.c) to run in the rounds")
+    parser.add_argument("--floor-editor", metavar="BUNDLE",
+                        help="with --floor, also the floor with the studio's editor: the page "
+                             "script followed by this editor bundle (the build's "
+                             "host/shell/editor.js) and its style sheet, so that the editor's "
+                             "own share of the start-up and the memory shows by itself")
     parser.add_argument("--no-peers", action="store_true", help="only the studio (and --before)")
     parser.add_argument("--session-bus", action="store_true",
                         help="a private session bus instead of none")
@@ -470,6 +486,10 @@ def main():
         if args.floor:
             floor = str(Path(args.floor).resolve())
             programs["floor"] = (lambda: [floor, str(PAGE)], studio_env, studio_ready, False)
+            if args.floor_editor:
+                page = floor_editor_page(work / "floor-editor", Path(args.floor_editor))
+                programs["floor_editor"] = (lambda: [floor, str(page)], studio_env, studio_ready,
+                                            False)
         if args.before:
             before = str(Path(args.before).resolve())
             programs["studio_before"] = (lambda: [before], studio_env, studio_ready, False)
@@ -549,7 +569,7 @@ def main():
                                             "min": min(ratios), "max": max(ratios),
                                             "rounds": ratios}
         if "floor" in programs:
-            for name in ("studio", "studio_before"):
+            for name in ("studio", "studio_before", "floor_editor"):
                 if name in programs:
                     result[name]["minus_floor"] = paired_differences(samples[name],
                                                                      samples["floor"])

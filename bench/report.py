@@ -9,7 +9,7 @@ import sys
 from pathlib import Path
 
 from report_startup import sandbox_summary, startup_sections
-from report_typing import typing_webkit_section
+from report_editor import editor_sections
 
 # Why memory is read two ways; measured while writing bench/peers.py.
 MEMORY_NOTE = [
@@ -74,35 +74,6 @@ def load_summary(peers):
             + (" (ahead of other work on the shared machine)" if peers.get("nice") else "")]
 
 
-def typing_section(path):
-    """The typing figures of bench/page_typing.js, when it ran."""
-    if not path.exists():
-        return []
-    typing = json.loads(path.read_text())
-    lines = ["", "## Typing in a long source", "",
-             f"Key press to the end of the next frame in headless Chromium {typing['chromium']}, "
-             f"{typing['lines']:,} lines, caret in the middle, {typing['keys']} keys per row, for "
-             "the page alone and with the shell's editor scripts (line numbers, diagnostic "
-             "links), each in its own browser, alternated in blocks of ten keys. Frames are not "
-             "held to 60 Hz. Processor time is that of the whole browser (every process and "
-             "thread) per key: on a busy machine the latency mostly measures waiting for a "
-             "processor, the processor time what the work costs. With the numbers the editor no "
-             "longer wraps long lines, which changes the page's own work too; a figure below zero "
-             "means the difference is within the spread between runs (a few ms on a shared "
-             "machine). Target: the line numbers add under 2 ms per key (judged on processor "
-             "time).", "",
-             "| Keys | alone: median / p95 (ms) | with numbers: median / p95 (ms) | added, median "
-             "(ms) | processor per key, alone / with (ms) | added (ms) | |",
-             "|---|---:|---:|---:|---:|---:|---|"]
-    for kind, row in typing["kinds"].items():
-        off, on = row["without"], row["with"]
-        lines.append(f"| {kind} | {off['median_ms']:.1f} / {off['p95_ms']:.1f} | "
-                     f"{on['median_ms']:.1f} / {on['p95_ms']:.1f} | {row['cost_ms']:+.1f} | "
-                     f"{off['cpu_ms_per_key']:.1f} / {on['cpu_ms_per_key']:.1f} | "
-                     f"{row['cpu_cost_ms']:+.1f} | {verdict(row['cpu_cost_ms'] < 2)} |")
-    return lines
-
-
 def document_report_section(path):
     """One report of a large editor text on the window's thread (document_report_bench)."""
     if not path.exists():
@@ -140,12 +111,14 @@ def main():
              "- the same in the sandboxed state on a machine where WebKit would not sandbox "
              "(one with a `/.flatpak-info`): run it in a root without that file, such as the "
              "one `sandboxed-root.sh` sets up",
-             "- typing in WebKitGTK: `/usr/bin/python3 bench/typing_webkit.py --studio "
-             "build-bench/host/jex-studio --floor build-bench/bench/startup_floor --probe "
-             "build-bench/bench/key_probe --virtual --keys 20 --nice 15` (`--shots DIR` saves "
-             "a screenshot of each window as set up)",
-             "- `bench/round_trip.py`, `build-bench/bench/core_bench` and `node "
-             "bench/page_typing.js` as before", "",
+             "- the editor's share of that: `--floor-editor build-bench/host/shell/editor.js` adds "
+             "the floor with the editor's bundle to the rounds",
+             "- typing, a burst of typing and opening files in WebKitGTK: `/usr/bin/python3 "
+             "bench/typing_webkit.py --studio build-bench/host/jex-studio --floor "
+             "build-bench/bench/startup_floor --probe build-bench/bench/key_probe --keys 20 "
+             "--nice 15` (`--shots DIR` saves a screenshot of each window as set up; "
+             "`--virtual` adds the earlier virtualized prototype, `bench/virtual_editor.js`)",
+             "- `bench/round_trip.py` and `build-bench/bench/core_bench` as before", "",
              "## Machine", ""] + machine() + load_summary(peers) + sandbox_summary(peers) + [""]
 
     timeouts = peers.get("timeouts", {})
@@ -197,8 +170,9 @@ def main():
                  f"{verdict(core['serve/main_js']['real_time'] / 1000 <= 50)}.")
 
     lines += document_report_section(folder / "document_report.json")
-    lines += typing_webkit_section(folder / "typing_webkit.json")
-    lines += typing_section(folder / "typing.json")
+    lines += editor_sections(folder / "typing_webkit.json", peers, folder / "editor_costs.json",
+                             Path(__file__).parent / "editor_variants.json",
+                             Path(__file__).parent / "editor_memory.json")
 
     lines += ["", "## Size", "",
               f"Stripped program: {size_kib:.0f} KiB (reported; there is no size target now "

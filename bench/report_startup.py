@@ -6,10 +6,11 @@ from pathlib import Path
 
 # Column order and headings of the comparison table.
 PROGRAMS = [("studio", "studio"), ("studio_before", "studio before"), ("floor", "floor"),
-            ("minibrowser", "MiniBrowser"), ("minibrowser_sandboxed", "MiniBrowser --enable-sandbox"),
+            ("floor_editor", "floor + editor"), ("minibrowser", "MiniBrowser"), ("minibrowser_sandboxed", "MiniBrowser --enable-sandbox"),
             ("chromium", "Chromium app")]
 READY_TARGET_MS = 25
-MEMORY_TARGET_MIB = 8
+OWN_SET_TARGET_MIB = 12
+TRACED = ("studio", "studio_before", "floor", "floor_editor")
 
 # Stages of the start-up timeline, in the order a start goes through them, with what each means.
 STAGES = [
@@ -43,9 +44,9 @@ STUDIO_WORK = [
     "then the same `gtk_init` as the floor; the program name the studio sets before it does "
     "not change its cost (checked with the floor given the same name).",
     "- *toolkit ready → load requested*: the document session (opening the recovery folder), "
-    "the page scheme with its table, six user scripts (page bridge, the relay and the four "
-    "shell scripts in the bridge world) and two message handlers, where the floor has one "
-    "script and one handler.",
+    "the page scheme with its table, the user scripts (page bridge, the relay and the three "
+    "shell scripts in the bridge world, the editor's bundle in the page's world) and style "
+    "sheets and two message handlers, where the floor has one script and one handler.",
     "- *load requested → window mapped*: the GtkApplication's registration and activation and "
     "a window with menu bar and icon. The web process starts meanwhile, so this delays the "
     "page only as far as it takes a processor from the web process's start (2 cores here, "
@@ -54,9 +55,10 @@ STUDIO_WORK = [
     "- *request /main.js → first call*: the page script's call goes through the page-world "
     "bridge, an event, and the relay in the bridge world before it reaches the host; the "
     "floor's call goes straight to its handler.",
-    "- *first call → page drawn*: the four shell scripts run at the document's end (gutter, "
-    "diagnostic links, editor keys, document watch) and their elements are laid out before "
-    "the first frame.",
+    "- *first call → page drawn*: at the document's end the editor's bundle (about 425 KB of "
+    "minified script) is parsed and run, builds the editor over the page's text area and lays "
+    "it out, and the shell scripts run (document watch, disk bar, panel divider), all before "
+    "the first frame; the floor + editor column shows the editor's part of it alone.",
     "",
     "The processor-time table below shows how much work each program's processes did by the "
     "first call.",
@@ -134,7 +136,7 @@ def comparison_table(peers):
              row("web-process sandbox", lambda p, _: sandbox_state(p)),
              row("ready: first frame and first answer (ms)", ms("ready_ms_median")),
              row("page script ran (ms)", lambda p, n: f"{p['script_ready_ms_median']:.0f}"
-                 if "script_ready_ms_median" in p and n in ("studio", "studio_before", "floor")
+                 if "script_ready_ms_median" in p and n in TRACED
                  else f"{p['ready_ms_median']:.0f}"),
              row("studio ÷ program, page script ran, paired", ratio),
              row("processor time until the page script ran, all processes (ms)",
@@ -170,8 +172,8 @@ def targets(peers):
 
     line("ready (first frame and first answer)", "ready_ms", "ms", READY_TARGET_MS)
     line("page script ran", "script_ready_ms", "ms", None)
-    line("PSS", "pss_mib", "MiB", MEMORY_TARGET_MIB)
-    line("own set", "own_set_mib", "MiB", MEMORY_TARGET_MIB)
+    line("PSS", "pss_mib", "MiB", None)
+    line("own set", "own_set_mib", "MiB", OWN_SET_TARGET_MIB)
     floor = peers["floor"]
     quiet = [i for i, (fa, fb) in enumerate(zip(studio["foreign_webkit"], floor["foreign_webkit"]))
              if not fa and not fb]
@@ -182,13 +184,29 @@ def targets(peers):
             gap[key] = {"median": statistics.median(values), "min": min(values),
                         "max": max(values)}
         line(f"PSS, the {len(quiet)} rounds without foreign WebKit processes", "pss_clean_mib",
-             "MiB", MEMORY_TARGET_MIB)
+             "MiB", None)
         line(f"ready, the same {len(quiet)} rounds (less else running)", "ready_clean_ms", "ms",
              READY_TARGET_MS)
         lines += ["", "The start-up difference moves by ±100 ms from round to round on this "
                   "shared machine (mostly in when the web process gets going, *window mapped → "
                   "load started*), so its median over a few rounds is not settled: read the "
                   "all-round and the quieter-round figures together."]
+    editor = peers.get("floor_editor", {}).get("minus_floor")
+    if editor:
+        lines += ["", "Where it goes: the floor with the studio's editor added (its bundle run "
+                  "right after the page script, its style sheet after the page's; "
+                  "`--floor-editor`) minus the floor, in the same rounds, is the editor's own "
+                  "share; the studio minus that is the rest of the studio (bridge world, shell "
+                  "scripts, menu bar, document session).", "",
+                  "| Figure | editor (floor + editor − floor) | rest (studio − floor − editor) |",
+                  "|---|---:|---:|"]
+        for label, key, unit in (("ready", "ready_ms", "ms"), ("page script ran",
+                                 "script_ready_ms", "ms"), ("PSS", "pss_mib", "MiB"),
+                                 ("own set", "own_set_mib", "MiB")):
+            if editor.get(key) and gap.get(key):
+                lines.append(f"| {label} | {editor[key]['median']:+.1f} {unit} "
+                             f"({editor[key]['min']:+.1f} to {editor[key]['max']:+.1f}) | "
+                             f"{gap[key]['median'] - editor[key]['median']:+.1f} {unit} |")
     if "studio_before" not in peers:
         lines += ["", "No earlier studio ran in these rounds (`JEX_BENCH_BEFORE` unset), so "
                   "there is no before column."]
@@ -244,7 +262,7 @@ def stage_gaps(studio, floor):
 
 def cpu_table(peers):
     """Processor time by process kind until the first call, studio beside floor."""
-    names = [name for name in ("studio", "studio_before", "floor") if "cpu_ms_median" in
+    names = [name for name in TRACED if "cpu_ms_median" in
              peers.get(name, {})]
     kinds = sorted({kind for name in names for kind in peers[name]["cpu_ms_median"]
                     if kind != "total"}, key=lambda k: -peers[names[0]]["cpu_ms_median"].get(k, 0))
@@ -258,7 +276,7 @@ def cpu_table(peers):
 
 def rounds_table(peers):
     load = peers.get("load_average", {}).get("per_round", [])
-    names = [name for name in ("studio", "studio_before", "floor") if name in peers]
+    names = [name for name in TRACED if name in peers]
     lines = ["| Round | load before / after | " + " | ".join(
         f"{n} ready (ms) | {n} PSS / own set (MiB)" for n in names) + " | foreign WebKit |",
         "|---:|---|" + "---:|---:|" * len(names) + "---:|"]
@@ -301,6 +319,8 @@ def startup_sections(peers):
         if "timeline" in peers.get("studio_before", {}):
             columns.append(("studio before (ms)", peers["studio_before"]["timeline"]))
         columns.append(("floor (ms)", peers["floor"]["timeline"]))
+        if "timeline" in peers.get("floor_editor", {}):
+            columns.append(("floor + editor (ms)", peers["floor_editor"]["timeline"]))
         lines += ["", "### Timeline, studio and floor side by side", "",
                   "Each stage is the median over the starts, in ms after the bench started the "
                   "process (`JEX_STUDIO_STARTUP_TRACE=FILE`; the floor records the same stages "

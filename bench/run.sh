@@ -7,8 +7,8 @@
 # JEX_BENCH_NICE (default 15, as root) runs the programs under test that much ahead of other
 # work on the machine (nice -N). JEX_BENCH_KEYS sets the keys per cell of the WebKitGTK typing
 # benchmark (default 20).
-# About 20 minutes with 11 rounds on an idle 2-core machine (start-up 8, typing 10), more with a
-# before.
+# About 25 minutes with 11 rounds on an idle 2-core machine (start-up 10, typing and opening 12),
+# more with a before.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 rounds="${1:-11}"
@@ -47,18 +47,18 @@ build-bench/bench/core_bench --benchmark_format=json --benchmark_min_time=0.5 \
 build-bench/bench/document_report_bench >"$out/document_report.json"
 "$python" bench/round_trip.py build-bench/host/jex-studio --json "$out/round_trip.json" >/dev/null
 "$python" bench/peers.py --studio build-bench/host/jex-studio \
-    --floor build-bench/bench/startup_floor "${before[@]}" --runs "$rounds" --nice "$nice" \
-    --json "$out/peers.json" >/dev/null
+    --floor build-bench/bench/startup_floor --floor-editor build-bench/host/shell/editor.js \
+    "${before[@]}" --runs "$rounds" --nice "$nice" --json "$out/peers.json" >/dev/null
+"$python" bench/editor_costs.py --studio build-bench/host/jex-studio \
+    --bundle build-bench/host/shell/editor.js --nice "$nice" --json "$out/editor_costs.json" \
+    >/dev/null
 "$python" bench/typing_webkit.py --studio build-bench/host/jex-studio \
     --floor build-bench/bench/startup_floor --probe build-bench/bench/key_probe \
-    --virtual --keys "${JEX_BENCH_KEYS:-20}" --nice "$nice" --json "$out/typing_webkit.json" >/dev/null
-if [ ! -d tests/page/node_modules ]; then
-    (cd tests/page && npm ci --no-audit --no-fund --loglevel=error </dev/null)
-fi
-node bench/page_typing.js --json "$out/typing.json" >/dev/null
+    --keys "${JEX_BENCH_KEYS:-20}" --nice "$nice" --json "$out/typing_webkit.json" >/dev/null
 strip -o "$out/jex-studio.stripped" build-bench/host/jex-studio
 "$python" bench/report.py "$out" "$out/jex-studio.stripped" >bench/RESULTS.md
 # The start-up figures round by round, with every start's timeline, for a closer look.
 cp "$out/peers.json" bench/startup_rounds.json
 cp "$out/typing_webkit.json" bench/typing_webkit.json
+cp "$out/editor_costs.json" bench/editor_costs.json
 cat bench/RESULTS.md

@@ -2,32 +2,52 @@
 """Typing in the studio's own engine: the real studio against a bare text area, both WebKitGTK,
 under Xvfb, with real keys.
 
-A key goes to the X server through XTest, then the screen region of the editor is read about
-every millisecond until its pixels change (bench/key_probe.c): the time from the key to the first
-change is the figure. Rendering is Mesa's software path, so absolute figures are high; only the
-comparison counts. Caret blinking is switched off for both programs (gtk-cursor-blink in a
-private GTK settings file), so that only the key changes the pixels.
+A key goes to the X server through XTest, then the screen region of the editor's text is read
+about every millisecond until its pixels change (bench/key_probe.c): the time from the key to the
+first change is the figure. Rendering is Mesa's software path, so absolute figures are high; only
+the comparison counts. Caret blinking is switched off in every window (gtk-cursor-blink in a
+private GTK settings file for the text areas; the studio's editor draws its own caret, whose
+animation is stopped by a style sheet added for the bench), so that only the key changes the
+pixels.
 
-Two windows are open at once and alternated in blocks of keys: the studio (driven by WebDriver
-only to set its text and put the caret; the keys come from outside) and the bare page, shown by
-the start-up floor program (bench/floor.c, the studio's web-context settings) with a page that
-holds just a text area at the studio's editor's place, size and style (the studio's own
-styles.css, its wrap and spell-check settings). Both get the same C text of 200, 3,000 and
-10,000 lines; keys are typed at the top, in the middle and at the end; letters and Enter.
+Two windows are open at once and alternated in blocks of keys: the studio and the bare page,
+shown by the start-up floor program (bench/floor.c, the studio's web-context settings) with a
+page that holds just a text area at the studio's editor's place, size and style (the studio's own
+styles.css, its wrap and spell-check settings). The studio is driven by WebDriver only to set its
+text (through the hidden text area's `value`, which the editor answers) and to put the caret
+(through the editor's Go to Line bar, opened by its `jex-editor:command` event, which puts the
+caret at the start of the line and scrolls it into the middle of the view); the keys come from
+outside. The studio's probed region is the editor's text right of its gutters; the bare page's,
+its text area. Both get the same C text of 200, 3,000 and 10,000 lines; keys are typed at the
+top, in the middle and at the end; letters and Enter. With 3,000 lines and the caret in the
+middle, bursts of 50 letters (one every 6 ms) then measure how long each window takes to settle
+after the last key.
 
-With --virtual, a third window shows a prototype whose editing surface draws only the lines in
+With --editor NAME=BUNDLE, a further window shows that editor bundle (the studio's own, or a
+variant of it built for an experiment) over a text area in the floor program, without the rest
+of the studio, placed and typed into as the studio is: what the editor costs by itself.
+
+With --studio-outside, a second studio not under WebDriver (its text opened by File > Open, its
+caret put with keys) is typed into too; --studio-css adds a style sheet to the page of the studio
+under WebDriver, for experiments.
+
+With --virtual, a further window shows a prototype whose editing surface draws only the lines in
 view (bench/virtual_editor.js), kept in sync with a hidden `#code-input`, typed into the same way.
 
-Then the time to open a 3,000- and a 10,000-line file in the studio through File > Open: from
-the Enter that confirms the file chooser to the first change of the editor's top-left corner
-(text shown), and to the last change before it stayed still for 150 ms (text and any later
-painting, such as colours, done).
+Then the time to open a 3,000- and a 10,000-line file and one of 20 MiB (--large-mib) in the
+studio through File > Open: from the Enter that confirms the file chooser to the first change of
+the top-left corner of the editor's text (text shown), and to the last change before it stayed
+still for 150 ms (text and any later painting, such as colours, done).
 
 Usage: typing_webkit.py --studio PATH --floor PATH --probe PATH [--keys N] [--opens N]
-                        [--sizes 200,3000,10000] [--virtual] [--nice N] [--shots DIR] [--json OUT]
+                        [--sizes 200,3000,10000] [--positions top,middle,end] [--bursts N]
+                        [--large-mib M] [--large-opens N] [--no-opening]
+                        [--editor NAME=BUNDLE]... [--studio-outside] [--studio-css CSS]
+                        [--virtual] [--nice N] [--shots DIR] [--json OUT]
 """
 
 import argparse
+import contextlib
 import json
 import os
 import shutil
@@ -44,10 +64,12 @@ sys.path.insert(0, str(TOP / "tests" / "shell" / "e2e"))
 POSITIONS = ("top", "middle", "end")
 KINDS = {"letter": [chr(c) for c in range(ord("a"), ord("z") + 1)], "Enter": ["Return"]}
 BLOCK = 10
+# A burst of quick typing: 50 letters in 0.3 s, into the middle of a 3,000-line text.
+BURST_KEYS, BURST_INTERVAL_MS, BURST_LINES, BURST_AT = 50, 6, 3000, "middle"
 GTK_SETTINGS = "[Settings]\ngtk-cursor-blink=false\n"
 
 # Puts the caret at the top, in the middle or at the end of the text area's text and scrolls
-# it into the middle of the view. The same function runs in both pages.
+# it into the middle of the view: the bare text area's way.
 PLACE_CARET = """function placeCaret(area, at) {
   const text = area.value;
   let offset = 0;
@@ -63,6 +85,30 @@ PLACE_CARET = """function placeCaret(area, at) {
   area.scrollTop = Math.max(0, line * pitch - area.clientHeight / 2);
 }"""
 
+# The studio's way, through the editor as a user would: its Go to Line bar (opened by the
+# editor's command event, given the line and Enter), which puts the caret at the start of the line
+# and scrolls it into the middle of the view. The same lines as PLACE_CARET: the start of the
+# middle line, and the text's end (after its last line break, so the start of the empty last
+# line). The editor's own caret blinks by a style animation, not GTK's setting: it is stopped,
+# so that only the keys change the pixels, as in the bare text area.
+STUDIO_PLACE_CARET = """function placeCaret(area, at) {
+  const lines = area.value.split('\\n').length;
+  const line = at === 'top' ? 1 : at === 'end' ? lines : Math.floor(lines / 2) + 1;
+  if (!document.jexBenchStill) {
+    const still = new CSSStyleSheet();
+    still.replaceSync('#code-editor .cm-cursorLayer { animation: none !important; }');
+    document.adoptedStyleSheets = [...document.adoptedStyleSheets, still];
+    document.jexBenchStill = true;
+  }
+  document.dispatchEvent(new CustomEvent('jex-editor:command', { detail: 'go-to-line' }));
+  const field = document.querySelector('#code-editor .line-field');
+  field.value = String(line);
+  field.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true,
+                                                     cancelable: true }));
+  const content = document.querySelector('#code-editor .cm-content');
+  return { focused: content.contains(document.activeElement) || content === document.activeElement,
+           field: !!document.querySelector('#code-editor .line-field') };
+}"""
 
 def c_source(lines, variant=0):
     """`lines` lines of plausible C: functions with loops, strings, comments. A variant starts
@@ -148,7 +194,7 @@ class PageInFloor:
     """A page shown by the floor program from a folder of its own: the bare text area at the
     studio's editor's place and style, or the virtualized prototype (`virtual`) in its place."""
 
-    def __init__(self, floor, env, folder, editor, text, at, virtual=False):
+    def __init__(self, floor, env, folder, editor, text, at, virtual=False, bundle=None):
         folder.mkdir(parents=True, exist_ok=True)
         body = '<textarea id="code-input"></textarea>'
         if virtual:
@@ -163,6 +209,9 @@ class PageInFloor:
         css = (TOP / "src" / "styles.css").read_text() + "\nbody { margin: 0; overflow: hidden; }\n"
         if virtual:
             css += VIRTUAL_STYLE + f"#editor-view {{ {place} }}\n"
+        elif bundle:
+            css += ((TOP / "host" / "shell" / "editor" / "editor.css").read_text() +
+                    f"\n#code-editor {{ position: fixed; box-sizing: border-box; {place} }}\n")
         else:
             css += (f"textarea#code-input {{ position: fixed; box-sizing: border-box; {place} "
                     f"white-space: {editor['whiteSpace']}; }}\n")
@@ -178,6 +227,9 @@ class PageInFloor:
             script = ((Path(__file__).parent / "virtual_editor.js").read_text() + script +
                       "createVirtualEditor(area, document.getElementById('editor-view'))"
                       f".placeCaret({line});\n")
+        elif bundle:
+            script = (script + "\n;\n" + Path(bundle).read_text() + "\n;\n" + STUDIO_PLACE_CARET
+                      + f"\nplaceCaret(area, {json.dumps(at)});\n")
         else:
             script = PLACE_CARET + "\n" + script + f"placeCaret(area, {json.dumps(at)});\n"
         (folder / "main.js").write_text(script)
@@ -199,20 +251,35 @@ class PageInFloor:
 
 
 def editor_geometry(studio):
+    """The editor's place (where the text area was: the bare text area goes there) and its text
+    region (the scroller right of the gutters, below any bar: the studio's probed region)."""
     return studio.execute(
         "const area = document.getElementById('code-input');"
-        "const r = area.getBoundingClientRect();"
-        "return { rect: { x: r.x, y: r.y, width: r.width, height: r.height },"
+        "const editor = document.getElementById('code-editor');"
+        "const box = (e) => { const r = e.getBoundingClientRect();"
+        "  return { x: r.x, y: r.y, width: r.width, height: r.height }; };"
+        "const scroller = editor.querySelector('.cm-scroller').getBoundingClientRect();"
+        "const gutters = editor.querySelector('.cm-gutters').getBoundingClientRect();"
+        "return { rect: box(editor),"
+        "  text: { x: gutters.right, y: scroller.y, width: scroller.right - gutters.right,"
+        "          height: editor.querySelector('.cm-scroller').clientHeight },"
         "  wrap: area.getAttribute('wrap'), spellcheck: area.spellcheck,"
         "  whiteSpace: getComputedStyle(area).whiteSpace, innerHeight: window.innerHeight };")
 
 
-def set_studio_text(studio, text, at):
-    studio.execute(
-        PLACE_CARET + "\nconst area = document.getElementById('code-input');"
+def set_studio_text(studio, text, at, css=None):
+    if css:
+        studio.execute("if (!document.jexBenchCss) { const sheet = new CSSStyleSheet();"
+                       " sheet.replaceSync(arguments[0]);"
+                       " document.adoptedStyleSheets = [...document.adoptedStyleSheets, sheet];"
+                       " document.jexBenchCss = true; }", css)
+    placed = studio.execute(
+        STUDIO_PLACE_CARET + "\nconst area = document.getElementById('code-input');"
         "area.value = arguments[0];"
         "area.dispatchEvent(new Event('input', { bubbles: true }));"
-        "placeCaret(area, arguments[1]);", text, at)
+        "return placeCaret(area, arguments[1]);", text, at)
+    if not placed["focused"] or placed["field"]:
+        raise RuntimeError(f"the caret was not placed in the studio's editor: {placed}")
     time.sleep(1.0)
 
 
@@ -229,38 +296,64 @@ def type_block(probe, keys, count, start):
 
 def measure_typing(args, env, display, work, sizes, keys_per_cell):
     from harness import Studio
-    results, loads = {}, []
+    results, loads, bursts = {}, [], {}
     studio = Studio(display, studio=args.studio)
     # Its home is made now and used from its start: the settings file must be there by then.
     config = Path(studio.tmp) / ".config" / "gtk-3.0"
     config.mkdir(parents=True, exist_ok=True)
     (config / "settings.ini").write_text(GTK_SETTINGS)
-    with studio:
+    with contextlib.ExitStack() as stack:
+        stack.enter_context(studio)
         studio_window = int(xdotool(env, "search", "--onlyvisible", "--name",
                                     "JEX Studio \u2014 Quorvane$").split()[0])
         editor = editor_geometry(studio)
-        rect = editor["rect"]
-        size = (int(rect["width"]), int(rect["height"]))
+        rect, text_region = editor["rect"], editor["text"]
+        outside = None
+        if args.studio_outside:
+            from outside import OutsideStudio
+            home = work / "outside-home"
+            (home / ".config" / "gtk-3.0").mkdir(parents=True, exist_ok=True)
+            (home / ".config" / "gtk-3.0" / "settings.ini").write_text(GTK_SETTINGS)
+            outside = stack.enter_context(OutsideStudio(display, home=str(home)))
+
         # With no keys to type, only the editor's geometry is taken (for --keys 0: opening only).
+        editors = dict(spec.split("=", 1) for spec in args.editor)
         for lines in sizes if keys_per_cell > 0 else []:
             text = c_source(lines)
-            for at in POSITIONS:
+            for at in args.positions.split(","):
                 pages = {"bare": PageInFloor(args.floor, env, work / f"bare-{lines}-{at}", editor,
                                              text, at)}
                 if args.virtual:
                     pages["virtual"] = PageInFloor(args.floor, env, work / f"virtual-{lines}-{at}",
                                                    editor, text, at, virtual=True)
-                set_studio_text(studio, text, at)
+                if outside:
+                    place_outside(outside, work / f"outside-{lines}-{at}.c", text, at)
+                for name, bundle in editors.items():
+                    pages[name] = PageInFloor(args.floor, env, work / f"{name}-{lines}-{at}",
+                                              editor, text, at, bundle=bundle)
+                set_studio_text(studio, text, at, args.studio_css)
+                # Each window's text region on the screen: the studio's editor right of its
+                # gutters, the bare text area (or the prototype's view) as a whole.
                 sx, sy, sh = window_origin(env, studio_window)
-                windows = {"studio": (studio_window, sx + int(rect["x"]),
-                                      sy + sh - editor["innerHeight"] + int(rect["y"]))}
+                windows = {"studio": (studio_window, sx + int(text_region["x"]),
+                                      sy + sh - editor["innerHeight"] + int(text_region["y"]),
+                                      int(text_region["width"]), int(text_region["height"]))}
+                if outside:
+                    ox, oy, oh = window_origin(env, outside.window)
+                    windows["studio_outside"] = (
+                        outside.window, ox + int(text_region["x"]),
+                        oy + oh - editor["innerHeight"] + int(text_region["y"]),
+                        int(text_region["width"]), int(text_region["height"]))
                 for name, page in pages.items():
                     px, py, _ = window_origin(env, page.window)
-                    windows[name] = (page.window, px + int(rect["x"]), py + int(rect["y"]))
-                probes = {name: Probe(args.probe, env, (x, y, *size))
-                          for name, (_, x, y) in windows.items()}
+                    # An editor in the floor: the same text region as in the studio.
+                    box = text_region if name in editors else rect
+                    windows[name] = (page.window, px + int(box["x"]), py + int(box["y"]),
+                                     int(box["width"]), int(box["height"]))
+                probes = {name: Probe(args.probe, env, region)
+                          for name, (_, *region) in windows.items()}
                 if args.shots:
-                    for name, (window, _, _) in windows.items():
+                    for name, (window, *_) in windows.items():
                         focus(env, window)
                         time.sleep(0.5)  # Xvfb keeps no backing store: the raised window redraws
                         subprocess.run(["import", "-window", "root",
@@ -272,7 +365,7 @@ def measure_typing(args, env, display, work, sizes, keys_per_cell):
                         while done < keys_per_cell:
                             count = min(BLOCK, keys_per_cell - done)
                             loads.append(os.getloadavg()[0])
-                            for name, (window, _, _) in windows.items():
+                            for name, (window, *_) in windows.items():
                                 focus(env, window)
                                 cell[name] += type_block(probes[name], keys, count, done)
                             done += count
@@ -282,12 +375,69 @@ def measure_typing(args, env, display, work, sizes, keys_per_cell):
                         print(f"{lines} lines, {at}, {kind}: " + ", ".join(
                             f"{name} {row[name]['median']:.1f}" for name in windows
                             if row[name]) + " ms", file=sys.stderr)
+                    if lines == BURST_LINES and at == BURST_AT:
+                        bursts = measure_bursts(args, env, windows, probes, loads)
                 finally:
                     for probe in probes.values():
                         probe.close()
                     for page in pages.values():
                         page.close()
-    return results, loads, editor
+    return results, loads, editor, bursts
+
+
+def place_outside(studio, path, text, at):
+    """The studio without WebDriver: the text opened from a file by File > Open (after saving
+    what the last cell typed, so that nothing asks about it) and the caret put with keys: Ctrl+Home,
+    Go to Line (Ctrl+G, the line, Enter) or Ctrl+End."""
+    path.write_text(text)
+    studio.focus()
+    studio.keys("ctrl+s")
+    time.sleep(1.0)
+    studio.focus()
+    studio.keys("ctrl+o")
+    studio.wait_dialog(timeout=30)
+    time.sleep(0.3)
+    studio.answer_dialog("ctrl+l")
+    time.sleep(0.3)
+    studio.type(str(path))
+    time.sleep(0.3)
+    studio.keys("Return")
+    studio.wait_dialog(shown=False, timeout=30)
+    time.sleep(1.5)
+    studio.focus()
+    lines = text.count("\n") + 1
+    if at == "top":
+        studio.keys("ctrl+Home")
+    elif at == "end":
+        studio.keys("ctrl+End")
+    else:
+        studio.keys("ctrl+g")
+        time.sleep(0.3)
+        studio.type(str(lines // 2 + 1))
+        studio.keys("Return")
+    time.sleep(0.5)
+
+
+def measure_bursts(args, env, windows, probes, loads):
+    """Bursts of BURST_KEYS letters, one every BURST_INTERVAL_MS, alternated between the windows:
+    the time from the last key until the screen stays still."""
+    got = {name: {"after_last_key": [], "typing": []} for name in windows}
+    for _ in range(args.bursts):
+        loads.append(os.getloadavg()[0])
+        for name, (window, *_) in windows.items():
+            focus(env, window)
+            probes[name].ask("settle")
+            answer = probes[name].ask(f"burst {BURST_KEYS} {BURST_INTERVAL_MS}").split()
+            if len(answer) == 2:
+                got[name]["after_last_key"].append(float(answer[0]))
+                got[name]["typing"].append(float(answer[1]))
+    result = {name: {"after_last_key": summary(times["after_last_key"]),
+                     "typing": summary(times["typing"]), "times": times}
+              for name, times in got.items()}
+    print("burst: " + ", ".join(f"{name} {row['after_last_key']['median']:.0f} ms after the last key"
+                                for name, row in result.items() if row["after_last_key"]),
+          file=sys.stderr)
+    return result
 
 
 def measure_opening(args, env, display, work, sizes, opens, editor):
@@ -296,45 +446,82 @@ def measure_opening(args, env, display, work, sizes, opens, editor):
     home = work / "open-home"
     (home / ".config" / "gtk-3.0").mkdir(parents=True, exist_ok=True)
     (home / ".config" / "gtk-3.0" / "settings.ini").write_text(GTK_SETTINGS)
-    rect = editor["rect"]
+    region = editor["text"]
     results = {}
+    # The large file: as many lines of the same C as make `--large-mib` MiB.
+    large = []
+    if args.large_mib > 0:
+        per_line = len(c_source(10000).encode()) / 10000
+        large = [("large", int(args.large_mib * 1024 * 1024 / per_line), args.large_opens)]
     with OutsideStudio(display, home=str(home)) as studio:
         sx, sy, sh = window_origin(env, studio.window)
-        left, top = sx + int(rect["x"]), sy + sh - editor["innerHeight"] + int(rect["y"])
+        left, top = sx + int(region["x"]), sy + sh - editor["innerHeight"] + int(region["y"])
         opened = 0
-        for lines in [n for n in sizes if n >= 3000]:
-            first, last = [], []
-            for attempt in range(opens):
+        plan = [(str(n), n, opens) for n in sizes if n >= 3000] + large
+        for name, lines, count in plan:
+            first, last, failures = [], [], []
+            size = 0
+            for attempt in range(count):
                 path = work / f"open-{lines}-{attempt}.c"
                 opened += 1
                 path.write_text(c_source(lines, variant=opened))
-                studio.focus()
-                studio.keys("ctrl+o")
-                studio.wait_dialog()
-                time.sleep(0.3)
-                # The editor's first lines left of the file chooser, which covers the rest: its
-                # going away must not count as the text shown.
-                dialog = [w for w in studio.windows() if int(w) != studio.window][-1]
-                width = min(160, window_origin(env, dialog)[0] - left - 2)
-                probe = Probe(args.probe, env, (left, top, width, 80))
-                try:
-                    studio.answer_dialog("ctrl+l")
-                    time.sleep(0.3)
-                    studio.type(str(path))
-                    time.sleep(0.5)
-                    probe.ask("settle")
-                    got = probe.key("Return")
-                finally:
-                    probe.close()
-                studio.wait_dialog(shown=False)
-                if got:
-                    first.append(got[0])
-                    last.append(got[1])
+                size = path.stat().st_size
+                failure = open_once(args, env, studio, path, left, top, first, last,
+                                    wait_for_refusal=name == "large")
+                if failure:
+                    failures.append(failure)
+                    print(f"open {name}: {failure}", file=sys.stderr)
+                # The file stays: one deleted on disk would leave the document with unsaved
+                # work, and the next open would ask about it.
                 time.sleep(0.5)
-            results[str(lines)] = {"shown": summary(first), "settled": summary(last),
-                                   "times": {"shown": first, "settled": last}}
-            print(f"open {lines} lines: shown {results[str(lines)]['shown']}", file=sys.stderr)
+            results[name] = {"shown": summary(first), "settled": summary(last), "lines": lines,
+                             "bytes": size, "opens": count, "failures": failures,
+                             "times": {"shown": first, "settled": last}}
+            print(f"open {name} ({lines} lines): shown {results[name]['shown']}", file=sys.stderr)
     return results
+
+
+def open_once(args, env, studio, path, left, top, first, last, wait_for_refusal):
+    """One File > Open of `path`; its times go to `first` and `last`. What went wrong, if
+    anything: the chooser not coming up, the text never shown, or a message in its place."""
+    from harness import wait_for
+    # The window must be free: an earlier long open may still be going on.
+    if not wait_for(lambda: len(studio.windows()) == 1, 30):
+        return "a dialog was still up before Ctrl+O"
+    studio.focus()
+    studio.keys("ctrl+o")
+    if not studio.wait_dialog(timeout=30):
+        return "the file chooser did not come up within 30 s"
+    time.sleep(0.3)
+    # The editor's first lines left of the file chooser, which covers the rest: its going away
+    # must not count as the text shown.
+    dialog = [w for w in studio.windows() if int(w) != studio.window][-1]
+    width = min(160, window_origin(env, dialog)[0] - left - 2)
+    probe = Probe(args.probe, env, (left, top, width, 80))
+    try:
+        studio.answer_dialog("ctrl+l")
+        time.sleep(0.3)
+        studio.type(str(path))
+        time.sleep(0.5)
+        probe.ask("settle")
+        got = probe.key("Return")
+    finally:
+        probe.close()
+    studio.wait_dialog(shown=False, timeout=30)
+    # A file the page could not take in time is refused with a message, after the host's limit.
+    if wait_for_refusal and wait_for(lambda: len(studio.windows()) > 1, 12):
+        shown = f", the text having changed on screen after {got[0]:.0f} ms" if got else ""
+        if args.shots:
+            time.sleep(0.5)
+            subprocess.run(["import", "-window", "root", f"{args.shots}/refused-{path.stem}.png"],
+                           env=env)
+        studio.answer_dialog("Escape")
+        return f"a message came up within 12 s of the chooser closing{shown}"
+    if not got:
+        return "the text was not shown within 30 s"
+    first.append(got[0])
+    last.append(got[1])
+    return None
 
 
 def growth_per_1000(results, sizes, name="bare"):
@@ -342,6 +529,8 @@ def growth_per_1000(results, sizes, name="bare"):
     each position."""
     small, large = str(min(sizes)), str(max(sizes))
     span = (max(sizes) - min(sizes)) / 1000
+    if not span:
+        return {}
     return {at: (results[large][at]["letter"][name]["median"]
                  - results[small][at]["letter"][name]["median"]) / span
             for at in POSITIONS if at in results.get(small, {}) and at in results.get(large, {})
@@ -355,7 +544,22 @@ def main():
     parser.add_argument("--probe", required=True)
     parser.add_argument("--keys", type=int, default=60, help="keys per size, place and kind")
     parser.add_argument("--opens", type=int, default=5)
+    parser.add_argument("--large-opens", type=int, default=3)
+    parser.add_argument("--bursts", type=int, default=5, help="bursts of letters per window")
+    parser.add_argument("--large-mib", type=float, default=20,
+                        help="the size of the large file opened (0: none)")
     parser.add_argument("--sizes", default="200,3000,10000")
+    parser.add_argument("--positions", default=",".join(POSITIONS))
+    parser.add_argument("--no-opening", action="store_true")
+    parser.add_argument("--studio-css", help="a style sheet added to the studio's page under "
+                        "WebDriver, for experiments (say, the editor taken out of the layout)")
+    parser.add_argument("--studio-outside", action="store_true",
+                        help="also a studio not under WebDriver (studio_outside): its text opened "
+                             "by File > Open, its caret put with keys; its own caret blinks")
+    parser.add_argument("--editor", action="append", default=[], metavar="NAME=BUNDLE",
+                        help="also an editor bundle (the build's host/shell/editor.js, or a "
+                             "variant of it) over a text area in the floor program, without "
+                             "the rest of the studio: a window named NAME")
     parser.add_argument("--virtual", action="store_true",
                         help="also the virtualized editor prototype (bench/virtual_editor.js)")
     parser.add_argument("--nice", type=int, default=0,
@@ -383,11 +587,15 @@ def main():
             env = dict(os.environ, DISPLAY=display.name, DBUS_SESSION_BUS_ADDRESS="disabled:",
                        NO_AT_BRIDGE="1", XDG_CONFIG_HOME=str(config), HOME=str(work))
             env.pop("WAYLAND_DISPLAY", None)
-            typing, loads, editor = measure_typing(args, env, display, work, sizes, args.keys)
-            opening = measure_opening(args, env, display, work, sizes, args.opens, editor)
+            typing, loads, editor, bursts = measure_typing(args, env, display, work, sizes, args.keys)
+            opening = ({} if args.no_opening else
+                       measure_opening(args, env, display, work, sizes, args.opens, editor))
             hold.close()
-        result = {"typing": typing, "opening": opening, "sizes": sizes, "keys": args.keys,
+        result = {"typing": typing, "opening": opening, "bursts": bursts,
+                  "burst": {"keys": BURST_KEYS, "interval_ms": BURST_INTERVAL_MS,
+                            "lines": BURST_LINES, "at": BURST_AT}, "sizes": sizes, "keys": args.keys,
                   "bare_growth_ms_per_1000_lines": growth_per_1000(typing, sizes),
+                  "studio_growth_ms_per_1000_lines": growth_per_1000(typing, sizes, "studio"),
                   "virtual_growth_ms_per_1000_lines": growth_per_1000(typing, sizes, "virtual"),
                   "load_average": {"per_block": loads, "cpus": os.cpu_count()}, "nice": args.nice,
                   "editor": editor}
