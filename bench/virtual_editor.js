@@ -16,7 +16,7 @@ function createVirtualEditor(codeInput, host) {
     const pitch = parseFloat(style.lineHeight);
     const padding = parseFloat(style.paddingTop);
     let lines = codeInput.value.split('\n');
-    let caret = { line: 0, column: 0 };
+    let caret = {line: 0, column: 0};
 
     host.classList.add('virtual-editor');
     host.innerHTML = '<div class="spacer"></div><pre class="lines"></pre>' +
@@ -52,12 +52,13 @@ function createVirtualEditor(codeInput, host) {
 
     function announce() {
         codeInput.value = lines.join('\n');
-        codeInput.dispatchEvent(new Event('input', { bubbles: true }));
+        codeInput.dispatchEvent(new Event('input', {bubbles: true}));
     }
 
     function keepCaretInView() {
         const top = padding + caret.line * pitch;
-        if (top < host.scrollTop) host.scrollTop = top - padding;
+        if (top < host.scrollTop)
+            host.scrollTop = top - padding;
         else if (top + pitch > host.scrollTop + host.clientHeight)
             host.scrollTop = top + pitch - host.clientHeight + padding;
     }
@@ -72,7 +73,8 @@ function createVirtualEditor(codeInput, host) {
     keys.addEventListener('input', () => {
         const typed = keys.value;
         keys.value = '';
-        if (!typed) return;
+        if (!typed)
+            return;
         edit(() => {
             const line = lines[caret.line];
             lines[caret.line] = line.slice(0, caret.column) + typed + line.slice(caret.column);
@@ -85,7 +87,7 @@ function createVirtualEditor(codeInput, host) {
         const moves = {
             Enter: () => {
                 lines.splice(caret.line, 1, line.slice(0, caret.column), line.slice(caret.column));
-                caret = { line: caret.line + 1, column: 0 };
+                caret = {line: caret.line + 1, column: 0};
             },
             Backspace: () => {
                 if (caret.column > 0) {
@@ -94,15 +96,24 @@ function createVirtualEditor(codeInput, host) {
                 } else if (caret.line > 0) {
                     const above = lines[caret.line - 1];
                     lines.splice(caret.line - 1, 2, above + line);
-                    caret = { line: caret.line - 1, column: above.length };
+                    caret = {line: caret.line - 1, column: above.length};
                 }
             },
-            ArrowUp: () => { caret.line = Math.max(0, caret.line - 1); },
-            ArrowDown: () => { caret.line = Math.min(lines.length - 1, caret.line + 1); },
-            ArrowLeft: () => { caret.column = Math.max(0, caret.column - 1); },
-            ArrowRight: () => { caret.column = Math.min(line.length, caret.column + 1); },
+            ArrowUp: () => {
+                caret.line = Math.max(0, caret.line - 1);
+            },
+            ArrowDown: () => {
+                caret.line = Math.min(lines.length - 1, caret.line + 1);
+            },
+            ArrowLeft: () => {
+                caret.column = Math.max(0, caret.column - 1);
+            },
+            ArrowRight: () => {
+                caret.column = Math.min(line.length, caret.column + 1);
+            },
         };
-        if (!moves[event.key]) return;
+        if (!moves[event.key])
+            return;
         event.preventDefault();
         edit(() => {
             moves[event.key]();
@@ -119,7 +130,7 @@ function createVirtualEditor(codeInput, host) {
     return {
         // Puts the caret at the start of `line` (0-based) and that line in the middle of the view.
         placeCaret(line) {
-            caret = { line: Math.max(0, Math.min(line, lines.length - 1)), column: 0 };
+            caret = {line: Math.max(0, Math.min(line, lines.length - 1)), column: 0};
             host.scrollTop = Math.max(0, padding + caret.line * pitch - host.clientHeight / 2);
             draw();
             keys.focus();
@@ -127,7 +138,7 @@ function createVirtualEditor(codeInput, host) {
         // The whole text replaced from outside (a file opened, say).
         setText(text) {
             lines = text.split('\n');
-            caret = { line: 0, column: 0 };
+            caret = {line: 0, column: 0};
             draw();
             announce();
         },
