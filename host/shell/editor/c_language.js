@@ -18,27 +18,29 @@ const KEYWORDS = [
     '#define',  '#ifdef', '#ifndef', '#endif',   '#if',      '#else',    '#elif',    '#pragma',
 ];
 
-// Class names only: the colours are in editor.css, in the page's palette.
+// Class names only: the colours are in editor.css, in the page's palette. The function modifier
+// is named with brackets: clang-format 14 takes `tags.function(` for a function expression and
+// indents the rest of the file.
 const highlighter = tagHighlighter([
-  { tag: tags.comment, class: 'tok-comment' },
-  { tag: [tags.string, tags.character], class: 'tok-string' },
-  { tag: tags.number, class: 'tok-number' },
-  { tag: [tags.keyword, tags.atom, tags.bool], class: 'tok-keyword' },
-  { tag: [tags.typeName, tags.standard(tags.variableName)], class: 'tok-type' },
-  { tag: tags.function(tags.variableName), class: 'tok-function' },
-  { tag: [tags.meta, tags.processingInstruction], class: 'tok-preprocessor' },
+    {tag: tags.comment, class: 'tok-comment'},
+    {tag: [tags.string, tags.character], class: 'tok-string'},
+    {tag: tags.number, class: 'tok-number'},
+    {tag: [tags.keyword, tags.atom, tags.bool], class: 'tok-keyword'},
+    {tag: [tags.typeName, tags.standard(tags.variableName)], class: 'tok-type'},
+    {tag: tags['function'](tags.variableName), class: 'tok-function'},
+    {tag: [tags.meta, tags.processingInstruction], class: 'tok-preprocessor'},
 ]);
 
-    const cMode = StreamLanguage.define(c);
+const cMode = StreamLanguage.define(c);
 
-    export function cLanguage() {
-        return [
-            cMode,
-            syntaxHighlighting(highlighter),
-            // Each source on its own: a list given as the value would be taken for the options.
-            cMode.data.of({
-                autocomplete: completeFromList(KEYWORDS.map((label) => ({label, type: 'keyword'})))
-            }),
-            cMode.data.of({autocomplete: completeAnyWord}),
-        ];
-    }
+export function cLanguage() {
+    return [
+        cMode,
+        syntaxHighlighting(highlighter),
+        // Each source on its own: a list given as the value would be taken for the options.
+        cMode.data.of({
+            autocomplete: completeFromList(KEYWORDS.map((label) => ({label, type: 'keyword'}))),
+        }),
+        cMode.data.of({autocomplete: completeAnyWord}),
+    ];
+}
