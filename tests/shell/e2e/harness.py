@@ -263,6 +263,9 @@ while :; do wait $child; status=$?; kill -0 $child 2>/dev/null || break; done
 echo $status > '{self.status_file}'
 """)
         os.chmod(wrapper, 0o755)
+        # This studio's window, where GTK sets no _NET_WM_PID (no window manager, a Flatpak
+        # marker file at the root): the one that was not on the display before it started.
+        self._windows_before = set(self._studio_windows())
         self.service = Service(env=env)
         self.service.start()
         options = ArgOptions()
@@ -277,6 +280,8 @@ echo $status > '{self.status_file}'
         self.session = self.driver.session_id
         self.pid = int(wait_for(lambda: self._read(self.pid_file), 10))
         wait_for(lambda: self.execute("return document.readyState") == "complete", 20)
+        self._own_window = None
+        wait_for(self._window, 10)
         return self
 
     def __exit__(self, *exc):
@@ -477,17 +482,37 @@ echo $status > '{self.status_file}'
             return marks;
         """))
 
+    def _xdotool(self, *args):
+        env = dict(os.environ, DISPLAY=self.display.name)
+        return subprocess.run(["xdotool", *args], env=env, capture_output=True,
+                              text=True).stdout
+
+    def _studio_windows(self):
+        """The studios' visible windows on this display whose title names the product."""
+        found = self._xdotool("search", "--onlyvisible", "--class", "^jex-studio$").split()
+        return [w for w in found if "JEX Studio" in self._xdotool("getwindowname", w)]
+
+    def _window(self):
+        """This studio's main window: by its process, else the one that was new when it
+        started."""
+        by_pid = self._xdotool("search", "--onlyvisible", "--pid", str(self.pid)).split()
+        if by_pid:
+            return by_pid[0]
+        if self._own_window is None:
+            new = [w for w in self._studio_windows() if w not in self._windows_before]
+            self._own_window = new[0] if len(new) == 1 else None
+        return self._own_window
+
     def press(self, *keys):
         """Presses `keys` (xdotool's names) as real X key events in this studio's window: GTK
         ignores synthetic events sent to one window, so they go through the X test extension to
         the window given the input focus."""
         env = dict(os.environ, DISPLAY=self.display.name)
-        run = lambda *args: subprocess.run(["xdotool", *args], env=env, check=True,
-                                           capture_output=True, text=True).stdout
-        window = wait_for(lambda: run("search", "--onlyvisible", "--pid", str(self.pid)).split(),
-                          10)[0]
-        run("windowfocus", "--sync", window)
-        run("key", "--delay", "30", *keys)
+        window = wait_for(self._window, 10)
+        if not window:
+            raise AssertionError("no window of the studio on " + self.display.name)
+        subprocess.run(["xdotool", "windowfocus", "--sync", window], env=env, check=True)
+        subprocess.run(["xdotool", "key", "--delay", "30", *keys], env=env, check=True)
 
     def log_lines(self):
         """The output log as [text, class] pairs, without each line's closing line feed."""
