@@ -118,6 +118,28 @@ def memory_section(path):
     return lines
 
 
+
+def window_rows(cells_by_size):
+    """Table rows of medians, one a size, caret place and key, for the four windows."""
+    rows = []
+    for size, cells in cells_by_size.items():
+        for at, kinds in cells.items():
+            for kind, row in kinds.items():
+                rows.append(f"| {int(size):,} | {at} | {kind} | "
+                            + " | ".join(f"{row[n]:.1f}" if n in row else ""
+                                         for n in ("studio", "studio_outside", "editor", "bare"))
+                            + " |")
+    return rows
+
+
+def bursts_line(bursts, names):
+    """The line of a run's bursts, the windows called by `names`; nothing without bursts."""
+    if not bursts:
+        return []
+    return ["", "Bursts in that run (3,000 lines), after the last key (ms): "
+            + ", ".join(f"{names.get(name, name)} {value:.0f}" for name, value in bursts.items())
+            + "."]
+
 def variants_section(path):
     """Per-key cost of the editor by itself and without some of its parts (an experiment
     kept with the command that made it)."""
@@ -145,19 +167,10 @@ def variants_section(path):
                   "text area. Medians (ms):", "",
                   "| Lines | Caret | Key | studio | studio, no WebDriver | editor by itself "
                   "(floor) | bare text area |", "|---:|---|---|---:|---:|---:|---:|"]
-        for size, cells in outside.items():
-            for at, kinds in cells.items():
-                for kind, row in kinds.items():
-                    lines.append(f"| {int(size):,} | {at} | {kind} | "
-                                 + " | ".join(f"{row[n]:.1f}" if n in row else ""
-                                              for n in ("studio", "studio_outside", "editor",
-                                                        "bare")) + " |")
-        if data.get("outside_bursts"):
-            b = data["outside_bursts"]
-            names = {"studio_outside": "studio, no WebDriver", "editor": "editor by itself",
-                     "bare": "bare text area"}
-            lines += ["", "Bursts in that run (3,000 lines), after the last key (ms): " + ", ".join(
-                f"{names.get(name, name)} {value:.0f}" for name, value in b.items()) + "."]
+        lines += window_rows(outside)
+        lines += bursts_line(data.get("outside_bursts"),
+                             {"studio_outside": "studio, no WebDriver",
+                              "editor": "editor by itself", "bare": "bare text area"})
     contained = data.get("contained")
     if contained:
         lines += ["", "The editor's place in the layout: the studio under WebDriver with its "
@@ -168,20 +181,11 @@ def variants_section(path):
                   "| Lines | Caret | Key | studio, editor contained | studio as it is (no "
                   "WebDriver) | editor by itself (floor) | bare text area |",
                   "|---:|---|---|---:|---:|---:|---:|"]
-        for size, cells in contained.items():
-            for at, kinds in cells.items():
-                for kind, row in kinds.items():
-                    lines.append(f"| {int(size):,} | {at} | {kind} | "
-                                 + " | ".join(f"{row[n]:.1f}" if n in row else ""
-                                              for n in ("studio", "studio_outside", "editor",
-                                                        "bare")) + " |")
-        if data.get("contained_bursts"):
-            b = data["contained_bursts"]
-            names = {"studio": "studio, editor contained", "studio_outside": "studio as it is",
-                     "editor": "editor by itself", "bare": "bare text area"}
-            lines += ["", "Bursts in that run (3,000 lines), after the last key (ms): "
-                      + ", ".join(f"{names.get(name, name)} {value:.0f}"
-                                  for name, value in b.items()) + "."]
+        lines += window_rows(contained)
+        lines += bursts_line(data.get("contained_bursts"),
+                             {"studio": "studio, editor contained",
+                              "studio_outside": "studio as it is", "editor": "editor by itself",
+                              "bare": "bare text area"})
     return lines
 
 
