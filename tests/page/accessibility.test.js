@@ -148,6 +148,9 @@ test(
         // Back into the editor from the Encode button by keyboard.
         await page.focus('#encode-btn');
         await page.keyboard.press('Shift+Tab');
+        // The ring must outlast the view's own update for the focus change, which comes a moment
+        // later and rewrites its class attribute.
+        await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 50)));
         assert.deepEqual(await ring(), [true, 'solid', '-1px']);
         await page.click('#encode-btn');
         await page.click('.cm-content');

@@ -74,7 +74,8 @@ function scrollKeptAcrossFocus() {
 // The ring around the editor tells that the keyboard brought the focus here (Tab or Shift+Tab),
 // as every other stop of the page shows it. The focus the editor takes at start, by a click or back
 // from the find panel shows none: at start the page looks as it always has, an editor with its
-// caret.
+// caret. The mark is a data attribute: the view rewrites its own class attribute on its next
+// update, which would drop a class set here.
 function keyboardFocusRing() {
     let tabbed = false;
     const note = (event) => {
@@ -83,8 +84,8 @@ function keyboardFocusRing() {
     document.addEventListener('keydown', note, true);
     document.addEventListener('pointerdown', note, true);
     return EditorView.domEventHandlers({
-        focus(event, view) { view.dom.classList.toggle('keyboard-focus', tabbed); },
-        blur(event, view) { view.dom.classList.remove('keyboard-focus'); },
+        focus(event, view) { view.dom.toggleAttribute('data-keyboard-focus', tabbed); },
+        blur(event, view) { view.dom.removeAttribute('data-keyboard-focus'); },
     });
 }
 
