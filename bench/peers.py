@@ -43,6 +43,7 @@ Every program runs without a session bus (DBUS_SESSION_BUS_ADDRESS=disabled:), a
 registers on the bus with synchronous calls at start-up.
 
 Usage: peers.py --studio PATH [--floor PATH] [--before PATH] [--runs N] [--json OUT]
+               [--floor-editor BUNDLE] [--floor-editor-variant NAME=BUNDLE ...]
                [--no-peers] [--session-bus] [--idle S]
 """
 
@@ -356,8 +357,12 @@ def measure(argv, env, cwd, wait_ready, resize=False, trace=None, idle=IDLE_SECO
         stop(proc)
 
 
-# The programs that record the studio's start-up timeline.
+# The programs that record the studio's start-up timeline (and every floor_editor_NAME).
 TRACED = ("studio", "studio_before", "floor", "floor_editor")
+
+
+def is_traced(name):
+    return name in TRACED or name.startswith("floor_editor_")
 
 
 def floor_editor_page(folder, bundle):
@@ -418,6 +423,10 @@ def main():
                              "script followed by this editor bundle (the build's "
                              "host/shell/editor.js) and its style sheet, so that the editor's "
                              "own share of the start-up and the memory shows by itself")
+    parser.add_argument("--floor-editor-variant", metavar="NAME=BUNDLE", action="append",
+                        default=[],
+                        help="with --floor, also the floor with another build of the editor "
+                             "(floor_editor_NAME in the results), in the same rounds")
     parser.add_argument("--no-peers", action="store_true", help="only the studio (and --before)")
     parser.add_argument("--session-bus", action="store_true",
                         help="a private session bus instead of none")
@@ -490,6 +499,11 @@ def main():
                 page = floor_editor_page(work / "floor-editor", Path(args.floor_editor))
                 programs["floor_editor"] = (lambda: [floor, str(page)], studio_env, studio_ready,
                                             False)
+            for variant in args.floor_editor_variant:
+                name, _, bundle = variant.partition("=")
+                page = floor_editor_page(work / f"floor-editor-{name}", Path(bundle))
+                programs[f"floor_editor_{name}"] = (lambda page=page: [floor, str(page)],
+                                                    studio_env, studio_ready, False)
         if args.before:
             before = str(Path(args.before).resolve())
             programs["studio_before"] = (lambda: [before], studio_env, studio_ready, False)
@@ -513,7 +527,7 @@ def main():
             load_before = os.getloadavg()[0]
             for name, (argv, program_env, ready, resize) in programs.items():
                 server.ready.clear()
-                traced = trace if name in TRACED else None
+                traced = trace if is_traced(name) else None
                 if traced:
                     traced.unlink(missing_ok=True)
                 try:
@@ -561,7 +575,7 @@ def main():
         # Round by round: the studio's time over each peer's time in the same round (the page
         # script having run, the one moment every program shows), and the studio minus the floor.
         for name in programs:
-            if name in TRACED:
+            if is_traced(name):
                 continue
             ratios = [a / b for a, b in zip(samples["studio"]["script_ready_ms"],
                                             samples[name]["ready_ms"])]
@@ -569,8 +583,8 @@ def main():
                                             "min": min(ratios), "max": max(ratios),
                                             "rounds": ratios}
         if "floor" in programs:
-            for name in ("studio", "studio_before", "floor_editor"):
-                if name in programs:
+            for name in programs:
+                if name != "floor" and is_traced(name):
                     result[name]["minus_floor"] = paired_differences(samples[name],
                                                                      samples["floor"])
         result["load_average"] = {"per_round": load, "cpus": os.cpu_count()}

@@ -172,7 +172,8 @@ def main():
     lines += document_report_section(folder / "document_report.json")
     lines += editor_sections(folder / "typing_webkit.json", peers, folder / "editor_costs.json",
                              Path(__file__).parent / "editor_variants.json",
-                             Path(__file__).parent / "editor_memory.json")
+                             Path(__file__).parent / "editor_memory.json",
+                             Path(__file__).parent / "editor_later.json")
 
     lines += ["", "## Size", "",
               f"Stripped program: {size_kib:.0f} KiB (reported; there is no size target now "

@@ -209,7 +209,45 @@ def steady_gaps(data):
     return found
 
 
-def where_it_goes(data, peers, costs_path, variants_path, memory_path):
+def later_summary(later):
+    """What putting search, lint and completion after the first frame gave, in a sentence or
+    two, from the experiment of *Modules after the first frame*."""
+    if not later:
+        return " Loading search, lint and completion after the first frame was not tried."
+    builds = {build["name"]: build for build in later["builds"]}
+    full, deferred, core = builds["full"], builds["deferred"], builds["core"]
+    most = full["parse_ms"] + full["run_ms"] - core["parse_ms"] - core["run_ms"]
+    ready = ", ".join(f"{builds[name]['ready_minus_floor_ms']['median']:+.0f}"
+                      for name in ("full", "deferred", "core"))
+    return (" Loading search, lint and completion after the first frame was tried (*Modules "
+            "after the first frame*): without those packages the page's work before the first "
+            f"frame is {most:.0f} ms less (parse {full['parse_ms']:.0f} → "
+            f"{core['parse_ms']:.0f} ms, run {full['run_ms']:.0f} → {core['run_ms']:.0f} ms), "
+            "the most a second script loaded later could take off; the same bundle with them "
+            "added one frame later runs "
+            f"{full['run_ms'] - deferred['run_ms']:.0f} ms shorter before it and keeps "
+            f"{deferred['own_set_minus_floor_mib']['median'] - full['own_set_minus_floor_mib']['median']:.0f}"
+            " MiB more. Neither shows in ready (over the floor, paired medians "
+            f"{ready} ms for the three builds, each inside the others' ranges), and the most is "
+            "a fraction of the gap, so the studio keeps one script.")
+
+
+def later_section(later):
+    """The experiment with search, lint and completion after the first frame."""
+    if not later:
+        return []
+    lines = ["", "### Modules after the first frame", "", later["about"], "",
+             "| Build | bundle (KB) | parse (ms) | run (ms) | ready − floor: median, range (ms) "
+             "| own set − floor: median (MiB) |", "|---|---:|---:|---:|---:|---:|"]
+    for build in later["builds"]:
+        ready, own = build["ready_minus_floor_ms"], build["own_set_minus_floor_mib"]
+        lines.append(f"| {build['label']} | {build['bundle_bytes'] / 1000:.0f} | "
+                     f"{build['parse_ms']:.0f} | {build['run_ms']:.0f} | {ready['median']:+.0f}, "
+                     f"{ready['min']:+.0f} to {ready['max']:+.0f} | {own['median']:+.1f} |")
+    return lines
+
+
+def where_it_goes(data, peers, costs_path, variants_path, memory_path, later):
     """For each target missed, where the cost goes, from the experiments below."""
     costs, variants, memory = load(costs_path), load(variants_path), load(memory_path)
     out = ["", "Where the cost goes, for the targets missed:", ""]
@@ -277,9 +315,8 @@ def where_it_goes(data, peers, costs_path, variants_path, memory_path):
             "before the first frame. The bundle is already the smaller C language (the "
             "legacy C mode, 100 KB less than lang-cpp, measured in *The editor's C language*); "
             "the rest is the library's view, state, search, lint and completion modules, which "
-            "all run before the first frame because the bundle is one script. Loading search, "
-            "lint and completion after the first frame was not tried (it needs a second script "
-            "that the page loads later, a change of the studio).")
+            "all run before the first frame because the bundle is one script."
+            + later_summary(later))
     if gap.get("own_set_mib") and editor.get("own_set_mib"):
         line = (f"- *Memory* (+{gap['own_set_mib']['median']:.1f} MiB over the floor): the "
                 f"editor by itself is +{editor['own_set_mib']['median']:.1f} MiB of it")
@@ -300,7 +337,9 @@ def where_it_goes(data, peers, costs_path, variants_path, memory_path):
     return out if len(out) > 3 else []
 
 
-def editor_sections(typing_path, peers, costs_path=None, variants_path=None, memory_path=None):
+def editor_sections(typing_path, peers, costs_path=None, variants_path=None, memory_path=None,
+                    later_path=None):
+    later = load(later_path)
     data = None
     if typing_path.exists():
         import json
@@ -314,13 +353,14 @@ def editor_sections(typing_path, peers, costs_path=None, variants_path=None, mem
              "| Target | Figure | |", "|---|---|---|"]
     for target, figure, ok in rows:
         lines.append(f"| {target} | {figure} | {verdict(ok)} |")
-    lines += where_it_goes(data, peers, costs_path, variants_path, memory_path)
+    lines += where_it_goes(data, peers, costs_path, variants_path, memory_path, later)
     if data:
         lines += typing_webkit_section(typing_path)
     if variants_path:
         lines += variants_section(variants_path)
     if costs_path:
         lines += costs_section(costs_path)
+    lines += later_section(later)
     if memory_path:
         lines += memory_section(memory_path)
     lines += ["", "### The editor's C language", "", LANGUAGE_SECTION]
