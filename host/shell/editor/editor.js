@@ -79,7 +79,8 @@ function scrollKeptAcrossFocus() {
 function keyboardFocusRing() {
     let tabbed = false;
     const note = (event) => {
-        tabbed = event.type === 'keydown' && event.key === 'Tab';
+        // The key's place, not its name: with Shift, some X key maps give Tab no name.
+        tabbed = event.type === 'keydown' && event.code === 'Tab';
     };
     document.addEventListener('keydown', note, true);
     document.addEventListener('pointerdown', note, true);

@@ -198,6 +198,13 @@ class EditorKeysTest(StudioTestCase):
         self.assert_focus_becomes("encode-btn")
         self.keys("shift+Tab")
         self.assert_focus_becomes("editor")
+        # Back by the keyboard, the editor shows the focus ring, and keeps it once the view's
+        # own update for the focus change has come.
+        ring = lambda: self.studio.execute(
+            "return getComputedStyle(document.getElementById('code-editor')).outlineStyle")
+        wait_for(lambda: ring() == "solid", 5)
+        time.sleep(0.2)
+        self.assertEqual(ring(), "solid")
         # End puts the caret after the text, wherever coming back by keyboard put it.
         self.keys("End", "Tab")
         self.assert_editor_becomes("ab    ")
