@@ -139,20 +139,23 @@ test(
     'the editor shows keyboard focus with a ring inside its edge; at start and on a click none',
     async (t) => {
         const page = await openPage(t, {shellScripts: SHELL_SCRIPTS, editor: EDITOR});
+        // The ring: drawn along the editor's whole edge, the gutter's side included.
         const ring = () => page.$eval('#code-editor', (el) => {
-            const style = getComputedStyle(el);
-            return [el.matches('.cm-focused'), style.outlineStyle, style.outlineOffset];
+            const style = getComputedStyle(el, '::after');
+            const drawn = style.borderLeftStyle === 'solid' && style.position === 'absolute' &&
+                [style.top, style.right, style.bottom, style.left].every((at) => at === '0px');
+            return [el.matches('.cm-focused'), drawn ? style.borderLeftColor : 'none'];
         });
         await page.focus('#code-input');
-        assert.deepEqual((await ring()).slice(0, 2), [true, 'none'], 'focused as at start');
+        assert.deepEqual(await ring(), [true, 'none'], 'focused as at start');
         // Back into the editor from the Encode button by keyboard.
         await page.focus('#encode-btn');
         await page.keyboard.press('Shift+Tab');
         // The ring must outlast the view's own update for the focus change, which comes a moment
         // later and rewrites its class attribute.
         await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 50)));
-        assert.deepEqual(await ring(), [true, 'solid', '-1px']);
+        assert.deepEqual(await ring(), [true, RING.color]);
         await page.click('#encode-btn');
         await page.click('.cm-content');
-        assert.deepEqual((await ring()).slice(0, 2), [true, 'none'], 'by a click');
+        assert.deepEqual(await ring(), [true, 'none'], 'by a click');
     });

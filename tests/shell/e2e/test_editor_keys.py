@@ -201,7 +201,8 @@ class EditorKeysTest(StudioTestCase):
         # Back by the keyboard, the editor shows the focus ring, and keeps it once the view's
         # own update for the focus change has come.
         ring = lambda: self.studio.execute(
-            "return getComputedStyle(document.getElementById('code-editor')).outlineStyle")
+            "return getComputedStyle(document.getElementById('code-editor'), '::after')"
+            ".borderLeftStyle")
         wait_for(lambda: ring() == "solid", 5)
         time.sleep(0.2)
         self.assertEqual(ring(), "solid")
