@@ -22,6 +22,11 @@ const STUDIO_SCRIPTS = (() => {
     const list = /set\(SHELL_PAGE_SCRIPTS([^)]*)\)/.exec(cmake)[1];
     return list.trim().split(/\s+/);
 })();
+// The page as the studio shows it: the editor in place and the shell's scripts over the page.
+const STUDIO = {
+    editor: true,
+    shellScripts: STUDIO_SCRIPTS
+};
 
 const shellScriptPath = (name) => path.join(SHELL_SCRIPTS_DIR, name);
 
@@ -213,18 +218,18 @@ async function setEditor(page, source) {
 module.exports = {
     PAGE_URL,
     STUDIO_SCRIPTS,
-    STUDIO : {editor : true, shellScripts : STUDIO_SCRIPTS},
-           SHELL_SCRIPTS_DIR,
-           CHROMIUM_PATH,
-           CHROMIUM_ARGS,
-           useBrowser,
-           openPage,
-           logLines,
-           logTexts,
-           status,
-           text,
-           bridgeCalls,
-           settle,
-           setPlan,
-           setEditor,
+    STUDIO,
+    SHELL_SCRIPTS_DIR,
+    CHROMIUM_PATH,
+    CHROMIUM_ARGS,
+    useBrowser,
+    openPage,
+    logLines,
+    logTexts,
+    status,
+    text,
+    bridgeCalls,
+    settle,
+    setPlan,
+    setEditor,
 };
