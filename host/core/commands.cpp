@@ -43,11 +43,11 @@ Outcome encode_source(std::string_view input, JexState& state) {
     std::lock_guard lock(state.lock);
     const std::string encoder = state.encoder_location;
     std::string folder;
-    if (auto failure = private_scratch_folder(folder))
+    if (auto failure = core::private_scratch_folder(folder))
         return Outcome::error(*failure);
-    const std::string scratch = join_path(folder, kScratchFileName);
+    const std::string scratch = core::join_path(folder, kScratchFileName);
 
-    if (auto failure = write_private_file(scratch, input))
+    if (auto failure = core::write_private_file(scratch, input))
         return Outcome::error(*failure);
 
     const ChildResult result = run_child("python3", {encoder, "encode", scratch, "--json"});
@@ -69,7 +69,7 @@ Outcome run_gpu_benchmark() {
     const std::string executable(kBenchExecutable);
     // The executable sits at a fixed name in a shared directory: never build through a link
     // planted there, or over another user's file.
-    if (auto refusal = refuse_to_build_over(executable))
+    if (auto refusal = core::refuse_to_build_over(executable))
         return Outcome::error(*refusal);
 
     // The build's outcome is not examined: a failed build leaves the previous executable to run.
@@ -77,7 +77,7 @@ Outcome run_gpu_benchmark() {
     if (const auto* failure = std::get_if<RunFailure>(&build))
         return Outcome::error(system_error_text(failure->error_number));
 
-    if (auto refusal = claim_built_executable(executable))
+    if (auto refusal = core::claim_built_executable(executable))
         return Outcome::error(*refusal);
     const ChildResult run = run_child(executable, {});
     if (const auto* failure = std::get_if<RunFailure>(&run))
