@@ -6,13 +6,16 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
+#include "core/command_line.h"
 #include "core/dispatcher.h"
 #include "core/jex_state.h"
 #include "core/system_calls.h"
@@ -25,9 +28,7 @@ namespace {
 using jex_studio::shell::ApplicationContext;
 
 constexpr int kFailureStatus = 101;
-constexpr int kUsageStatus = 2;
 constexpr std::size_t kContextStackSize = 8 * 1024 * 1024;
-constexpr std::string_view kAutomationArgument = "--automation";
 
 [[noreturn]] void fatal(const std::string& message) {
     std::cerr << message << std::endl;
@@ -83,19 +84,25 @@ int main(int argc, char** argv) {
     // while the process has one thread.
     jex_studio::core::capture_process_umask();
 
-    // The program takes no arguments, except the one that lets WebDriver drive the window.
-    const bool automation = argc == 2 && argv[1] == kAutomationArgument;
-    if (argc > 1 && !automation) {
-        std::cerr << "usage: " << argv[0] << " [" << kAutomationArgument << "]" << std::endl;
-        return kUsageStatus;
+    // With no argument the studio starts as it always did; FILE… and the desktop's options
+    // otherwise (core/command_line.h).
+    std::error_code no_folder;
+    const auto read =
+        jex_studio::read_command_line(std::vector<std::string>(argv + 1, argv + argc),
+                                      std::filesystem::current_path(no_folder).string());
+    if (const auto* answer = std::get_if<jex_studio::StartAnswer>(&read)) {
+        (answer->status == 0 ? std::cout : std::cerr) << answer->text << std::flush;
+        return answer->status;
     }
+    const auto& request = std::get<jex_studio::StartRequest>(read);
 
     jex_studio::shell::Application app;
     if (!app.manage(std::make_shared<jex_studio::JexState>()))
         fatal("state for type '" + std::string(jex_studio::JexState::kTypeName) +
               "' is already being managed");
     app.set_command_handler(jex_studio::dispatch);
-    app.allow_automation(automation);
+    app.allow_automation(request.automation);
+    app.open_at_start(request.files);
 
     auto context = build_context_on_thread(app.backend());
     jex_studio::shell::trace_startup("context built");

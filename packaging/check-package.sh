@@ -106,6 +106,12 @@ grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainf
   fail "metainfo: no <launchable> for $app_id.desktop"
 grep -q "^Icon=$app_id$" "$desktop" || fail "desktop file: Icon is not $app_id"
 grep -q "^Exec=jex-studio\\b" "$desktop" || fail "desktop file: Exec does not start jex-studio"
+grep -q "^Exec=jex-studio %F$" "$desktop" || fail "desktop file: Exec does not take the files (%F)"
+grep -q "^MimeType=text/x-csrc;text/x-chdr;$" "$desktop" ||
+  fail "desktop file: MimeType does not name C sources and headers"
+for type in text/x-csrc text/x-chdr; do
+  grep -q "<mediatype>$type</mediatype>" "$metainfo" || fail "metainfo: does not provide $type"
+done
 version="$(sed -n 's/^Version: //p' "$control")"
 grep -q "<release version=\"$version\"" "$metainfo" ||
   fail "metainfo: no release for the package version $version"

@@ -141,12 +141,71 @@ function rejectionText(reason) {
     return String(reason);
 }
 
+// What the studio's host says beside an encode's answer, never in it: its bridge hands these
+// over as `jex-bridge:notes` just before it settles the call, so the encode that awaits the
+// answer takes them first. `warnings`: what a successful encoder run printed on standard error;
+// `source_name`: the open document's name, shown where a location names the scratch copy;
+// `notice`: a line of the studio's own. Each member only when there is something to say.
+let answerNotes = null;
+document.addEventListener('jex-bridge:notes', (event) => {
+    try {
+        const notes = JSON.parse(event.detail);
+        answerNotes = notes && typeof notes === 'object' ? notes : null;
+    } catch (ignored) {
+        answerNotes = null;
+    }
+});
+
+function takeNotes() {
+    const notes = answerNotes || {};
+    answerNotes = null;
+    const text = (value) => (typeof value === 'string' ? value : '');
+    return {
+        warnings: text(notes.warnings),
+        sourceName: text(notes.source_name),
+        notice: text(notes.notice)
+    };
+}
+
+// A log line that holds the encoder's diagnostics: it says so with `event` carrying the text,
+// so that their locations become links and marks in the editor. With a document, those that
+// name the scratch copy show the document's name; the line's tooltip keeps the text as printed.
+function appendDiagnostics(prefix, text, className, event, sourceName) {
+    appendOutput(prefix + text, className);
+    const line = outputDiv.lastElementChild;
+    if (sourceName) {
+        line.dataset.sourceName = sourceName;
+        line.title = prefix + text;
+    }
+    line.dispatchEvent(new CustomEvent(event, {bubbles: true, detail: text}));
+}
+
 // The failure's log line says so with an `action-failure` carrying the host's text.
-function reportEncodeFailure(text) {
+function reportEncodeFailure(text, notes = {}) {
     setStatus('Failed', 'error');
-    appendOutput('Error: ' + text, 'error');
-    outputDiv.lastElementChild.dispatchEvent(
-        new CustomEvent('action-failure', {bubbles: true, detail: text}));
+    appendDiagnostics('Error: ', text, 'error', 'action-failure', notes.sourceName);
+    if (notes.notice)
+        appendOutput(notes.notice, 'warn');
+}
+
+// The warnings of the newest successful encode, shown below what its action printed.
+let newestWarnings = null;
+
+// "⚠ 2 warnings": the lines that say "warning:"; output without any is still shown.
+function warningsHeading(text) {
+    const count = text.split('\n').filter((line) => /\bwarning:/.test(line)).length;
+    if (count === 0)
+        return '\n⚠ The encoder also said:';
+    return '\n⚠ ' + count + (count === 1 ? ' warning' : ' warnings');
+}
+
+function showWarnings(encode) {
+    if (!newestWarnings || newestWarnings.encode !== encode || !isNewest(encode))
+        return;
+    const {text, sourceName} = newestWarnings;
+    newestWarnings = null;
+    appendOutput(warningsHeading(text), 'warn');
+    appendDiagnostics('', text.replace(/\n$/, ''), 'warn', 'action-warnings', sourceName);
 }
 
 // Every encode takes a number and only the newest one shows its answer: Watch starts a new
@@ -160,22 +219,31 @@ async function encodeThroughHost(source, encode) {
     const start = performance.now();
     let answer;
     try {
+        answerNotes = null;  // any left by a call that was not an encode
         answer = await invoke('transpile_code', {input: source});
     } catch (reason) {
+        const notes = takeNotes();
         if (isNewest(encode))
-            reportEncodeFailure(rejectionText(reason));
+            reportEncodeFailure(rejectionText(reason), notes);
         return undefined;
     }
+    const notes = takeNotes();
     if (!isNewest(encode))
         return undefined;
     compileTime.textContent = elapsedSince(start) + 's';
     setStatus('Complete', 'success');
+    let result;
     try {
-        return JSON.parse(answer);
+        result = JSON.parse(answer);
     } catch (parseError) {
-        reportEncodeFailure(String(parseError));
+        reportEncodeFailure(String(parseError), notes);
         return undefined;
     }
+    if (notes.warnings)
+        newestWarnings = {encode, text: notes.warnings, sourceName: notes.sourceName};
+    if (notes.notice)
+        appendOutput(notes.notice, 'warn');
+    return result;
 }
 
 function isCodeLine(line) {
@@ -233,6 +301,7 @@ async function handleEncode() {
     announceAction(code);
 
     const result = await callJEX(code);
+    const encode = newestEncode;
     if (result === undefined || result === null)
         return;
 
@@ -245,6 +314,7 @@ async function handleEncode() {
     appendOutput(summaryLine('Time', result.compile_time + 's'), 'dim');
     appendOutput('\n💡 Run, bench, or watch to continue.', 'info');
     cacheSize.textContent = '1 entry';
+    showWarnings(encode);
 }
 
 async function handleRun() {
@@ -256,11 +326,13 @@ async function handleRun() {
     announceAction(code);
 
     const result = await callJEX(code);
+    const encode = newestEncode;
     if (result === undefined)
         return;
 
     appendOutput('\n💻 Program output:', 'info');
     appendOutput('  (simulated — compile with JEX CLI for real output)', 'dim');
+    showWarnings(encode);
 }
 
 // Replaces the editor's whole text (Load, Clear). Where the studio's editor stands in for the
@@ -359,6 +431,7 @@ async function handleBench() {
         return;
     for (const [text, className] of BENCH_TABLE)
         appendOutput(text, className);
+    showWarnings(encode);
     setStatus('Benchmark complete', 'success');
 }
 

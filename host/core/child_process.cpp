@@ -9,6 +9,7 @@
 #include <csignal>
 #include <mutex>
 #include <set>
+#include <string_view>
 
 #include "core/file_descriptor.h"
 #include "core/system_calls.h"
@@ -146,7 +147,36 @@ std::variant<ChildStatus, int> wait_for(pid_t pid) {
 
 }  // namespace
 
+namespace {
+
+// The inherited environment with `changes` in place of the variables they name; pointers into
+// `environ` and `changes`, which outlive the spawn.
+std::vector<char*> changed_environment(const std::vector<std::string>& changes) {
+    std::vector<char*> result;
+    auto changed = [&changes](std::string_view entry) {
+        const auto name = entry.substr(0, entry.find('=') + 1);
+        for (const auto& change : changes)
+            if (change.starts_with(name))
+                return true;
+        return false;
+    };
+    for (char** entry = environ; *entry != nullptr; ++entry)
+        if (!changed(*entry))
+            result.push_back(*entry);
+    for (const auto& change : changes)
+        result.push_back(const_cast<char*>(change.c_str()));
+    result.push_back(nullptr);
+    return result;
+}
+
+}  // namespace
+
 ChildResult run_child(const std::string& program, const std::vector<std::string>& args) {
+    return run_child(program, args, {});
+}
+
+ChildResult run_child(const std::string& program, const std::vector<std::string>& args,
+                      const std::vector<std::string>& environment_changes) {
     Pipe out, err;
     if (int e = make_pipe(out))
         return RunFailure{e};
@@ -163,6 +193,10 @@ ChildResult run_child(const std::string& program, const std::vector<std::string>
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
+    std::vector<char*> environment;
+    if (!environment_changes.empty())
+        environment = changed_environment(environment_changes);
+
     pid_t pid = -1;
     {
         auto& children = running_children();
@@ -170,8 +204,9 @@ ChildResult run_child(const std::string& program, const std::vector<std::string>
         if (children.shutting_down)
             return RunFailure{ECANCELED};
         // posix_spawnp searches PATH only for names without a "/", as execvp does.
-        const int rc = ::posix_spawnp(&pid, program.c_str(), &setup.actions, &setup.attr,
-                                      argv.data(), environ);
+        const int rc =
+            ::posix_spawnp(&pid, program.c_str(), &setup.actions, &setup.attr, argv.data(),
+                           environment.empty() ? environ : environment.data());
         if (rc != 0)
             return RunFailure{rc};
         children.pids.insert(pid);

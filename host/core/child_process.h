@@ -40,6 +40,11 @@ using ChildResult = std::variant<ChildOutput, RunFailure>;
 // drained together so that a child filling one of them never blocks.
 ChildResult run_child(const std::string& program, const std::vector<std::string>& args);
 
+// The same, with `environment_changes` ("NAME=VALUE" each) put into the child's environment in
+// place of any inherited variable of that name; the rest of the environment is inherited.
+ChildResult run_child(const std::string& program, const std::vector<std::string>& args,
+                      const std::vector<std::string>& environment_changes);
+
 // Kills every child that run_child is waiting for (with its process group) and makes later calls
 // fail with ECANCELED. Called once when the application is going away, from any thread.
 void terminate_running_children();

@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 #include <cerrno>
+#include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,8 @@
 namespace jex_studio {
 
 namespace {
+
+constexpr std::string_view kWarningSign = "⚠ ";
 
 // The compiler arguments for the benchmark. The Accelerate framework exists only on macOS, and
 // other compilers reject "-framework", so elsewhere the same build runs without it.
@@ -37,26 +41,80 @@ Outcome output_unless_silent_failure(const ChildOutput& output) {
     return Outcome::error(reason.empty() ? output.status.describe() : reason);
 }
 
+// The log line for a temporary folder that cannot be used, when its cause (folder and reason)
+// is not the one said last: said once per cause, and again after the folder worked meanwhile.
+std::optional<std::string> unusable_folder_notice(
+    const std::optional<core::ScratchFolderFailure>& now) {
+    static std::mutex lock;
+    static std::optional<core::ScratchFolderFailure> said;
+    const std::lock_guard guard(lock);
+    if (now == said)
+        return std::nullopt;
+    said = now;
+    if (!now)
+        return std::nullopt;
+    return std::string(kWarningSign) + now->described();
+}
+
 }  // namespace
 
-Outcome encode_source(std::string_view input, JexState& state) {
+Outcome encode_source(std::string_view input, JexState& state,
+                      const DocumentPlace::Snapshot& place) {
     std::lock_guard lock(state.lock);
     const std::string encoder = state.encoder_location;
+    AnswerNotes notes;
+    notes.source_name = place.name;
+    auto answer = [&notes](Outcome outcome) {
+        outcome.notes = std::move(notes);
+        return outcome;
+    };
+
     std::string folder;
-    if (auto failure = core::private_scratch_folder(folder))
-        return Outcome::error(*failure);
+    const auto unusable = core::scratch_folder(folder);
+    if (auto notice = unusable_folder_notice(unusable))
+        notes.notice = std::move(*notice);
+    // The answer is the system's text alone, as a caller may rely on; the folder is named in the
+    // notice beside it.
+    if (unusable)
+        return answer(Outcome::error(unusable->reason));
     const std::string scratch = core::join_path(folder, kScratchFileName);
 
     if (auto failure = core::write_private_file(scratch, input))
-        return Outcome::error(*failure);
+        return answer(Outcome::error(*failure));
 
-    const ChildResult result = run_child("python3", {encoder, "encode", scratch, "--json"});
+    std::vector<std::string> environment;
+    const char* inherited = std::getenv("CPATH");
+    if (auto variable = include_path_variable(place.folder, inherited ? inherited : "");
+        !variable.empty())
+        environment.push_back(std::move(variable));
+    const ChildResult result =
+        run_child("python3", {encoder, "encode", scratch, "--json"}, environment);
     if (const auto* failure = std::get_if<RunFailure>(&result))
-        return Outcome::error("JEX execution failed: " + system_error_text(failure->error_number));
+        return answer(
+            Outcome::error("JEX execution failed: " + system_error_text(failure->error_number)));
     const auto& output = std::get<ChildOutput>(result);
     if (!output.status.succeeded())
-        return Outcome::error("Compilation failed: " + decode_utf8_lossy(output.err));
-    return Outcome::success(decode_utf8_lossy(output.out));
+        return answer(Outcome::error("Compilation failed: " + decode_utf8_lossy(output.err)));
+    notes.warnings = capped_warnings(decode_utf8_lossy(output.err));
+    return answer(Outcome::success(decode_utf8_lossy(output.out)));
+}
+
+std::string capped_warnings(std::string text, std::size_t limit) {
+    if (text.size() <= limit)
+        return text;
+    std::size_t end = text.rfind('\n', limit - 1);
+    if (end == std::string::npos) {
+        // No line ends in the part kept: cut the line before a character that does not fit.
+        end = limit;
+        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+            --end;
+        text.resize(end);
+        text += '\n';
+    } else {
+        text.resize(end + 1);
+    }
+    text += kCutMark;
+    return text;
 }
 
 Outcome run_gpu_benchmark() {

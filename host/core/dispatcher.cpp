@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "core/commands.h"
+#include "core/document_place.h"
 
 namespace jex_studio {
 
@@ -81,7 +82,10 @@ Outcome run_transpile(const CommandArgs& args, const StateRegistry& states) {
     if (state == nullptr)
         return Outcome::error("state for type '" + std::string(JexState::kTypeName) +
                               "' is not managed");
-    return encode_source(std::get<std::string>(input), *state);
+    // The document's place is the window's to give; a program without a window has none.
+    const DocumentPlace* place = states.find<DocumentPlace>();
+    return encode_source(std::get<std::string>(input), *state,
+                         place ? place->get() : DocumentPlace::Snapshot{});
 }
 
 }  // namespace

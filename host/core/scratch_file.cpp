@@ -108,7 +108,17 @@ std::string scratch_directory() {
     return "/tmp";
 }
 
+std::string ScratchFolderFailure::described() const {
+    return "The temporary folder " + directory + " cannot be used: " + reason;
+}
+
 std::optional<std::string> private_scratch_folder(std::string& folder) {
+    if (auto failure = scratch_folder(folder))
+        return failure->described();
+    return std::nullopt;
+}
+
+std::optional<ScratchFolderFailure> scratch_folder(std::string& folder) {
     ScratchFolder& state = scratch_folder_state();
     const std::lock_guard guard(state.lock);
     const std::string parent = scratch_directory();
@@ -122,7 +132,7 @@ std::optional<std::string> private_scratch_folder(std::string& folder) {
     // a link planted at it.
     std::string path = join_path(parent, kFolderPattern);
     if (::mkdtemp(path.data()) == nullptr)
-        return "The temporary folder " + parent + " cannot be used: " + system_error_text(errno);
+        return ScratchFolderFailure{system_error_text(errno), parent};
     const FileDescriptor created(
         ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     FileDescriptor lock(created.get() < 0
@@ -133,7 +143,7 @@ std::optional<std::string> private_scratch_folder(std::string& folder) {
     if (lock.get() < 0 || !core::lock_file(lock.get(), true)) {
         const int error = errno;
         remove_folder(path);
-        return system_error_text(error);
+        return ScratchFolderFailure{system_error_text(error), parent};
     }
     state.parent = parent;
     state.path = path;

@@ -15,7 +15,18 @@ std::string scratch_directory();
 // the file keeps its name. Made anew when what is there is no longer that folder (removed, or
 // something else put at its name), when scratch_directory() changes, and in a forked child.
 // Safe to call from any thread. The studio holds a lock on a file in it for as long as it runs.
-// The error text, naming scratch_directory(), when no folder can be made there.
+// When no folder can be made there: the system error text, and the directory it was tried in.
+struct ScratchFolderFailure {
+    std::string reason;     // the system error text alone
+    std::string directory;  // scratch_directory() at the time
+
+    // "The temporary folder DIR cannot be used: REASON".
+    std::string described() const;
+    bool operator==(const ScratchFolderFailure&) const = default;
+};
+std::optional<ScratchFolderFailure> scratch_folder(std::string& folder);
+
+// scratch_folder(), with its failure described().
 std::optional<std::string> private_scratch_folder(std::string& folder);
 
 // Removes the folders that studios killed before they could remove their own left in

@@ -22,7 +22,11 @@ Application::Application()
       states_(std::make_shared<StateRegistry>()),
       handler_([](std::string_view, const CommandArgs&, const StateRegistry&) {
           return std::optional<Outcome>();
-      }) {}
+      }),
+      place_(std::make_shared<DocumentPlace>()) {
+    // The encode command reads where the document is; the window keeps it up to date.
+    states_->manage(place_);
+}
 
 Application::~Application() = default;
 
@@ -32,6 +36,10 @@ void Application::set_command_handler(CommandHandler handler) {
 
 void Application::allow_automation(bool allowed) {
     automation_ = allowed;
+}
+
+void Application::open_at_start(std::vector<std::string> paths) {
+    start_paths_ = std::move(paths);
 }
 
 std::optional<std::string> Application::run(const ApplicationContext& context) {
@@ -47,6 +55,8 @@ std::optional<std::string> Application::run(const ApplicationContext& context) {
     std::optional<std::string> error;
     {
         Studio studio(*backend_, context, worker);
+        studio.share_document_place(place_);
+        studio.open_at_start(start_paths_);
         error = backend_->run(context, {.automation = automation_}, studio);
     }
 

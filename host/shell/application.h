@@ -5,8 +5,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/dispatcher.h"
+#include "core/document_place.h"
 #include "core/outcome.h"
 #include "core/state_registry.h"
 #include "shell/application_context.h"
@@ -41,6 +43,9 @@ class Application {
     // Lets a WebDriver client drive the window (the program's --automation argument).
     void allow_automation(bool allowed);
 
+    // The files named on the command line (see Studio::open_at_start).
+    void open_at_start(std::vector<std::string> paths);
+
     // Opens the window and runs the event loop on the calling thread until the window is closed
     // or the user quits; then ends any outside program a command still waits for. Returns the
     // reason when the application could not be built (no display, for one).
@@ -51,6 +56,8 @@ class Application {
     std::shared_ptr<StateRegistry> states_;
     CommandHandler handler_;
     bool automation_ = false;
+    std::vector<std::string> start_paths_;
+    std::shared_ptr<DocumentPlace> place_;
 };
 
 }  // namespace jex_studio::shell

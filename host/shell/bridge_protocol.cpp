@@ -26,7 +26,12 @@ constexpr std::string_view kPageScript = R"js((() => {
     if (typeof event.detail !== 'string') return;
     const answer = parse(event.detail);
     const entry = take(answer.id);
-    if (entry) (answer.ok ? entry.resolve : entry.reject)(String(answer.text));
+    if (!entry) return;
+    // What the host says beside the answer goes out first, in this same task: a listener has it
+    // before the caller's await resumes (a later microtask), and before any later answer.
+    if (answer.notes && typeof answer.notes === 'object')
+      send.call(doc, new Event('jex-bridge:notes', { detail: stringify(answer.notes) }));
+    (answer.ok ? entry.resolve : entry.reject)(String(answer.text));
   });
 
   const bytesOf = (value) => {
@@ -121,7 +126,18 @@ std::variant<BridgeCall, MalformedCall> read_bridge_call(std::string_view messag
 }
 
 std::string write_bridge_answer(const nlohmann::json& id, const Outcome& outcome) {
-    const nlohmann::json answer = {{"id", id}, {"ok", outcome.ok}, {"text", outcome.text}};
+    nlohmann::json answer = {{"id", id}, {"ok", outcome.ok}, {"text", outcome.text}};
+    if (!outcome.notes.empty()) {
+        nlohmann::json notes = nlohmann::json::object();
+        const std::pair<const char*, const std::string&> members[] = {
+            {"warnings", outcome.notes.warnings},
+            {"source_name", outcome.notes.source_name},
+            {"notice", outcome.notes.notice}};
+        for (const auto& [name, value] : members)
+            if (!value.empty())
+                notes[name] = value;
+        answer["notes"] = std::move(notes);
+    }
     // Command texts are already valid UTF-8; replacing keeps a stray byte from throwing anyway.
     return answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }

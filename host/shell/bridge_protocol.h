@@ -38,8 +38,11 @@ struct MalformedCall {
 };
 std::variant<BridgeCall, MalformedCall> read_bridge_call(std::string_view message);
 
-// The answer as the page's bridge takes it: {"id": N, "ok": BOOL, "text": TEXT}. Any text
-// survives the trip, NUL and line feeds included.
+// The answer as the page's bridge takes it: {"id": N, "ok": BOOL, "text": TEXT}, with
+// "notes": {"warnings", "source_name", "notice"} (the non-empty ones) when the outcome has any;
+// the page's bridge hands those to the page as a `jex-bridge:notes` event (detail: their JSON
+// text) just before it settles the call with TEXT. Any text survives the trip, NUL and line
+// feeds included.
 std::string write_bridge_answer(const nlohmann::json& id, const Outcome& outcome);
 
 }  // namespace jex_studio::shell

@@ -46,6 +46,9 @@ class DocumentSession : public std::enable_shared_from_this<DocumentSession> {
     // The page keeps dying and will not be loaded again: a close keeps the copy.
     void page_given_up() { page_given_up_ = true; }
 
+    // A line of the studio's own in the page's log.
+    void log(const std::string& line, std::string_view kind = "info") { page_.log(line, kind); }
+
     // Looks at the file on disk now, as the watcher's timer does.
     void check_disk() { watch_.check(); }
 

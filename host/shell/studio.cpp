@@ -1,10 +1,12 @@
 #include "shell/studio.h"
 
 #include <filesystem>
+#include <utility>
 
 #include "core/recovery_store.h"
 #include "shell/command_table.h"
 #include "shell/document_page.h"
+#include "shell/document_texts.h"
 
 namespace jex_studio::shell {
 
@@ -58,11 +60,26 @@ Studio::Studio(Backend& backend, const ApplicationContext& context, CommandWorke
 Studio::~Studio() = default;
 
 void Studio::page_call(std::string_view message, bool from_page_origin, CallReply reply) {
+    if (place_)
+        place_->set(document_->path());
     calls_.receive(message, from_page_origin, std::move(reply));
 }
 
 void Studio::document_message(std::string_view message) {
     document_->page_message(message);
+    // The page is there and the document has its start (a recovery copy put back, say): now a
+    // file from the command line opens as one the user chose, asking first about unsaved text.
+    if (start_paths_.empty() || !document_->document().started())
+        return;
+    const auto paths = std::exchange(start_paths_, {});
+    for (std::size_t i = 1; i < paths.size(); ++i)
+        document_->log(not_opened_at_start_line(paths[i]), "warn");
+    document_->open(paths.front());
+}
+
+std::string not_opened_at_start_line(const std::string& path) {
+    return std::string(kWarningMark) + "Only one file is opened at a time: " + quoted_name(path) +
+           " was not opened";
 }
 
 void Studio::page_process_ended(bool crashed) {

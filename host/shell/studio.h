@@ -3,7 +3,10 @@
 #include <chrono>
 #include <deque>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "core/document_place.h"
 #include "shell/application_context.h"
 #include "shell/backend.h"
 #include "shell/call_handler.h"
@@ -46,6 +49,13 @@ class Studio final : public ShellEvents {
     void close_requested() override;
     void terminate_requested() override;
 
+    // The files named on the command line: the first opens as the document once the page first
+    // says it is there, as Open would open it; the log names the others, which are not opened.
+    void open_at_start(std::vector<std::string> paths) { start_paths_ = std::move(paths); }
+    // Kept up to date with the document's file for the encoder (its folder and name), as each page
+    // call arrives: the call is about the document the window showed then.
+    void share_document_place(std::shared_ptr<DocumentPlace> place) { place_ = std::move(place); }
+
     const DocumentSession& document() const { return *document_; }
     DocumentSession& document() { return *document_; }
 
@@ -56,7 +66,12 @@ class Studio final : public ShellEvents {
     PageQuestions questions_;
     PageCrashes crashes_;
     std::shared_ptr<DocumentSession> document_;
+    std::vector<std::string> start_paths_;
+    std::shared_ptr<DocumentPlace> place_;
 };
+
+// The log line for a file named on the command line after the first, which is not opened.
+std::string not_opened_at_start_line(const std::string& path);
 
 // The text that replaces a page that keeps dying; names where the text is kept, if anywhere.
 std::string page_failure_text(const std::string& recovery_location);

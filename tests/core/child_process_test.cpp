@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <csignal>
+#include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "core/child_process.h"
 #include "workspace.h"
@@ -53,6 +56,23 @@ TEST(ChildProcess, FindsBareNamesThroughPathAndInheritsEnvironmentAndDirectory) 
     const ChildOutput out = output_of(run_child("probe", {"a b", "c"}));
     ::unsetenv("JEX_PROBE");
     EXPECT_EQ(out.out, "inherited|" + ws.root() + "|a b c");
+}
+
+TEST(ChildProcess, AChangedVariableReplacesTheInheritedOneAndTheRestIsInherited) {
+    const char* before = std::getenv("CPATH");
+    const std::optional<std::string> saved =
+        before ? std::optional<std::string>(before) : std::nullopt;
+    ::setenv("CPATH", "/inherited", 1);
+    ::setenv("JEX_KEPT", "kept", 1);
+    const std::string report = "printf '%s|%s|' \"$CPATH\" \"$JEX_KEPT\"; env | grep -c '^CPATH='";
+    EXPECT_EQ(output_of(run_child("sh", {"-c", report}, {"CPATH=/doc:/inherited"})).out,
+              "/doc:/inherited|kept|1\n");
+    EXPECT_EQ(output_of(run_child("sh", {"-c", report}, {})).out, "/inherited|kept|1\n");
+    ::unsetenv("CPATH");
+    EXPECT_EQ(output_of(run_child("sh", {"-c", report}, {"CPATH=/doc"})).out, "/doc|kept|1\n");
+    ::unsetenv("JEX_KEPT");
+    if (saved)
+        ::setenv("CPATH", saved->c_str(), 1);
 }
 
 TEST(ChildProcess, StandardInputIsTheNullDevice) {

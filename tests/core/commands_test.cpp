@@ -6,6 +6,9 @@
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
+#include <optional>
+#include <tuple>
+#include <vector>
 
 #include "core/commands.h"
 #include "core/scratch_file.h"
@@ -52,6 +55,12 @@ class EncodeTest : public ::testing::Test {
     JexState state;
 };
 
+// A success whose standard error went beside the answer as its warnings.
+Outcome with_warnings(Outcome outcome, std::string warnings) {
+    outcome.notes.warnings = std::move(warnings);
+    return outcome;
+}
+
 struct EncoderCase {
     const char* name;
     const char* encoder;  // shell script standing in for the encoder
@@ -73,8 +82,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         EncoderCase{"success_keeps_padding_and_newline",
                     "printf '  {\"functions\": 2}\\n'; printf 'note' >&2",
-                    Outcome::success("  {\"functions\": 2}\n")},
-        EncoderCase{"success_with_only_stderr", "printf 'warning' >&2", Outcome::success("")},
+                    with_warnings(Outcome::success("  {\"functions\": 2}\n"), "note")},
+        EncoderCase{"success_with_only_stderr", "printf 'warning' >&2",
+                    with_warnings(Outcome::success(""), "warning")},
         EncoderCase{"failure_without_stderr", "printf 'ignored'; exit 1",
                     Outcome::error("Compilation failed: ")},
         EncoderCase{"failure_with_stderr", "printf 'x'; printf 'line 3: bad\\n' >&2; exit 2",
@@ -110,13 +120,102 @@ TEST_F(EncodeTest, MissingInterpreterIsAnExecutionFailureAfterTheWrite) {
     EXPECT_EQ(testing::read_file(scratch()), "x");
 }
 
-TEST_F(EncodeTest, UnwritableScratchDirectoryIsNamedWithTheReasonAndRunsNothing) {
+TEST_F(EncodeTest, UnusableTemporaryFolderAnswersTheBareReasonAndIsNamedOncePerCause) {
     ws.write(kEncoderPath, "touch ran");
-    ::setenv("TMPDIR", ws.path("no/such/dir").c_str(), 1);
-    EXPECT_EQ(encode("x"),
-              Outcome::error("The temporary folder " + ws.path("no/such/dir") +
-                             " cannot be used: No such file or directory (os error 2)"));
-    EXPECT_FALSE(ws.exists("ran"));
+    ws.write("a-file", "");
+    const std::string usable = ws.path("tmp");
+    const std::string missing = ws.path("no/such/dir");
+    const std::string not_folder = ws.path("a-file");
+    const std::string enoent = "No such file or directory (os error 2)";
+    const std::string enotdir = "Not a directory (os error 20)";
+    const auto named = [](const std::string& folder, const std::string& reason) {
+        return "\u26A0 The temporary folder " + folder + " cannot be used: " + reason;
+    };
+    // (TMPDIR, the answer's text, the notice beside it)
+    const std::vector<std::tuple<std::string, std::string, std::string>> calls = {
+        {usable, "", ""},
+        {missing, enoent, named(missing, enoent)},
+        {missing, enoent, ""},  // the same cause is said once
+        {not_folder, enotdir, named(not_folder, enotdir)},
+        {missing, enoent, named(missing, enoent)},
+        {usable, "", ""},
+        {missing, enoent, named(missing, enoent)},  // again once it worked meanwhile
+    };
+    for (const auto& [tmpdir, text, notice] : calls) {
+        SCOPED_TRACE(tmpdir);
+        ::setenv("TMPDIR", tmpdir.c_str(), 1);
+        const Outcome outcome = encode("x");
+        EXPECT_EQ(outcome.ok, text.empty());
+        EXPECT_EQ(outcome.text, text);
+        EXPECT_EQ(outcome.notes.notice, notice);
+        EXPECT_EQ(ws.exists("ran"), text.empty());
+        fs::remove(ws.path("ran"));
+    }
+}
+
+TEST_F(EncodeTest, TheDocumentsFolderComesFirstOnTheIncludePathAndItsNameGoesBeside) {
+    ws.write(kEncoderPath, "printf '%s' \"${CPATH-unset}\"; printf 'w' >&2");
+    const DocumentPlace::Snapshot none;
+    const DocumentPlace::Snapshot project{"/home/me/project", "main.c"};
+    // (inherited CPATH or none, the document, CPATH as the encoder sees it)
+    const std::vector<std::tuple<std::optional<std::string>, DocumentPlace::Snapshot, std::string>>
+        cases = {
+            {std::nullopt, none, "unset"},
+            {"/opt/inc", none, "/opt/inc"},
+            {std::nullopt, project, "/home/me/project"},
+            {"/opt/inc:/usr/local/inc", project, "/home/me/project:/opt/inc:/usr/local/inc"},
+            {"", project, "/home/me/project"},
+        };
+    const char* before = std::getenv("CPATH");
+    const std::optional<std::string> saved =
+        before ? std::optional<std::string>(before) : std::nullopt;
+    for (const auto& [inherited, place, seen] : cases) {
+        SCOPED_TRACE(seen);
+        if (inherited)
+            ::setenv("CPATH", inherited->c_str(), 1);
+        else
+            ::unsetenv("CPATH");
+        Outcome expected = with_warnings(Outcome::success(seen), "w");
+        expected.notes.source_name = place.name;
+        EXPECT_EQ(encode_source("int x;", state, place), expected);
+    }
+    if (saved)
+        ::setenv("CPATH", saved->c_str(), 1);
+    else
+        ::unsetenv("CPATH");
+}
+
+TEST_F(EncodeTest, AFailureNamesTheDocumentButKeepsItsStandardErrorInTheAnswer) {
+    ws.write(kEncoderPath, "printf 'out'; printf 'e\\n' >&2; exit 1");
+    Outcome expected = Outcome::error("Compilation failed: e\n");
+    expected.notes.source_name = "main.c";
+    EXPECT_EQ(encode_source("x", state, {"/p", "main.c"}), expected);
+}
+
+TEST(CappedWarnings, CutsAtALineEndOrACharacterAndSaysSo) {
+    const std::string euro = "\xE2\x82\xAC";  // three bytes
+    // (text, limit, kept)
+    const std::vector<std::tuple<std::string, std::size_t, std::string>> cases = {
+        {"a: warning\n", 11, "a: warning\n"},
+        {"one\ntwo\nthree\n", 9, "one\ntwo\n\u2026"},
+        {"one\ntwo\nthree\n", 8, "one\ntwo\n\u2026"},
+        {"one\ntwo\n", 7, "one\n\u2026"},
+        {"abcdef", 4, "abcd\n\u2026"},
+        {"ab" + euro + "cd", 4, "ab\n\u2026"},
+    };
+    for (const auto& [text, limit, kept] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(capped_warnings(text, limit), kept);
+    }
+}
+
+TEST_F(EncodeTest, WarningsBeyondTheLimitAreCut) {
+    ws.write(kEncoderPath, "yes 'x.c:1:1: warning: w' | head -c 100000 >&2");
+    const Outcome outcome = encode("x");
+    ASSERT_TRUE(outcome.ok);
+    EXPECT_LE(outcome.notes.warnings.size(), kWarningsLimit + kCutMark.size());
+    EXPECT_TRUE(outcome.notes.warnings.ends_with("warning: w\n\u2026"))
+        << outcome.notes.warnings.substr(outcome.notes.warnings.size() - 40);
 }
 
 TEST_F(EncodeTest, NeverWritesThroughAPlantedLink) {

@@ -157,6 +157,47 @@ class EncodeBrokenProgram(ScratchDir):
         self.assertEqual(done.stdout, "")
 
 
+class EncodeAProject(ScratchDir):
+    """A source that includes a header of its own project, found through CPATH as the studio
+    sets it: the document's folder first."""
+
+    MAIN = '#include "util.h"\nint main(void) { return twice(21) - 42; }\n'
+    UTIL = "static inline int twice(int x) { return 2 * x; }\n"
+
+    def setUp(self):
+        super().setUp()
+        self.project = os.path.join(self.dir, "project")
+        os.mkdir(self.project)
+        with open(os.path.join(self.project, "util.h"), "w", encoding="utf-8") as f:
+            f.write(self.UTIL)
+        # The studio hands the encoder a copy of the text in a folder of its own.
+        self.copy = os.path.join(self.dir, "copy")
+        os.mkdir(self.copy)
+
+    def encode_copy(self, cpath):
+        path = os.path.join(self.copy, "jex_gui_input.c")
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(self.MAIN)
+        env = dict(os.environ)
+        env.pop("CPATH", None)
+        if cpath is not None:
+            env["CPATH"] = cpath
+        return run_encoder("encode", path, "--json", env=env)
+
+    def test_the_header_beside_the_document_is_found_through_cpath(self):
+        for cpath in (self.project, self.project + ":/nonexistent/include"):
+            with self.subTest(cpath=cpath):
+                done = self.encode_copy(cpath)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertEqual(json.loads(done.stdout)["functions"], 1)
+
+    def test_without_the_folder_the_header_is_missing(self):
+        done = self.encode_copy(None)
+        self.assertEqual(done.returncode, 1)
+        self.assertIn("util.h", done.stderr)
+        self.assertIn("jex_gui_input.c:1:", done.stderr)
+
+
 class Counting(ScratchDir):
     # (what the case shows, source, functions, loops); every source compiles.
     CASES = [

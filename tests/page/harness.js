@@ -72,9 +72,16 @@ const CHROMIUM_ARGS = [
 // Runs in the page before its own script. `plans` maps a command name to what it does:
 // { answer: text } resolves, { reject: text } rejects, { hold: true } stays pending until the
 // test settles it through window.__bridge.settle(). Unplanned commands are held.
+// A plan or an outcome may carry `notes`, which the bridge hands over as the studio's does: a
+// `jex-bridge:notes` event just before the call settles.
 function installStandInBridge(plans) {
     const calls = [];
     const pending = [];
+    const tellNotes = (notes) => {
+        if (notes)
+            document.dispatchEvent(
+                new CustomEvent('jex-bridge:notes', {detail: JSON.stringify(notes)}));
+    };
     window.__bridge = {
         plans,
         calls,
@@ -86,6 +93,7 @@ function installStandInBridge(plans) {
             if (index < 0)
                 throw new Error('no held call of ' + command);
             const [call] = pending.splice(index, 1);
+            tellNotes(outcome.notes);
             if ('reject' in outcome)
                 call.reject(outcome.reject);
             else
@@ -97,6 +105,8 @@ function installStandInBridge(plans) {
             calls.push(
                 {command, args: args === undefined ? null : JSON.parse(JSON.stringify(args))});
             const plan = window.__bridge.plans[command] || {hold: true};
+            if ('answer' in plan || 'reject' in plan)
+                tellNotes(plan.notes);
             if ('answer' in plan)
                 return Promise.resolve(plan.answer);
             if ('reject' in plan)

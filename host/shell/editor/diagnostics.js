@@ -7,7 +7,8 @@
 // holding slices of it are built), and each error or warning becomes a diagnostic in the editor:
 // a mark in the gutter, the place underlined, the message on hover, F8 / Shift+F8 to step
 // through them. They belong to the text they were found in: the next action (`action-start` on
-// the text area) or a whole-text replace (`text-replaced`) drops them.
+// the text area) or a whole-text replace (`text-replaced`) drops them. A successful encode's
+// warnings come the same way, on their own log line with an `action-warnings`.
 import {setDiagnostics} from '@codemirror/lint';
 import {EditorView} from '@codemirror/view';
 
@@ -28,6 +29,17 @@ const SEVERITY = /^\s*(fatal error|error|warning|note):\s*(.*)$/;
 // taken to count a tab as one column.
 const GCC_EXCERPT = /^ *\d+ \| /m;
 const GCC_TAB_STOP = 8;
+
+// The scratch copy's path where no line follows it ("…/jex_gui_input.c: In function"), read as
+// the document's name.
+const SCRATCH_PATH = new RegExp(
+    '(?<=^|[\\s"\'`(\\[<>,;=])(?:[A-Za-z]:)?(?:[^\\s:"\'`<>()\\[\\],;=]*[\\\\/])?' + SCRATCH_FILE +
+        '(?=:)',
+    'gm');
+
+function shownText(text, sourceName) {
+    return document.createTextNode(sourceName ? text.replace(SCRATCH_PATH, sourceName) : text);
+}
 
 export function followDiagnostics(view, textArea) {
     // What the text held before its first non-blank character when the current action read it:
@@ -103,9 +115,12 @@ export function followDiagnostics(view, textArea) {
         return link;
     }
 
-    // Rebuilds the failure line as text and links; its text content stays the same.
+    // Rebuilds the failure or warnings line as text and links; its text content stays the same,
+    // except that with a document (`data-source-name` on the line) the scratch copy's path reads
+    // as the document's name.
     function linkLocations(entry) {
         const text = entry.textContent;
+        const sourceName = entry.dataset.sourceName || '';
         const tabStop = GCC_EXCERPT.test(text) ? GCC_TAB_STOP : 1;
         const pieces = [];
         const matches = [...text.matchAll(LOCATION)];
@@ -133,16 +148,19 @@ export function followDiagnostics(view, textArea) {
                 marked: !!severity && severity[1] !== 'note',
             };
             if (match.index > done)
-                pieces.push(document.createTextNode(text.slice(done, match.index)));
-            pieces.push(makeLink(text.slice(match.index, end), location));
+                pieces.push(shownText(text.slice(done, match.index), sourceName));
+            const file = sourceName || match[1];
+            pieces.push(makeLink(file + text.slice(match.index + match[1].length, end), location));
             done = end;
             locations.push(location);
         });
-        if (pieces.length === 0)
+        if (pieces.length === 0 && !sourceName)
             return;
         if (done < text.length)
-            pieces.push(document.createTextNode(text.slice(done)));
+            pieces.push(shownText(text.slice(done), sourceName));
         entry.replaceChildren(...pieces);
+        if (matches.length === 0)
+            return;
         const marked = locations.filter((location) => location.marked).map(diagnosticAt);
         view.dispatch(setDiagnostics(view.state, marked));
     }
@@ -160,4 +178,5 @@ export function followDiagnostics(view, textArea) {
     });
     textArea.addEventListener('text-replaced', forget);
     document.addEventListener('action-failure', (event) => linkLocations(event.target));
+    document.addEventListener('action-warnings', (event) => linkLocations(event.target));
 }

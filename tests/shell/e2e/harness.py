@@ -231,8 +231,10 @@ WebDriverError = WebDriverException
 class Studio:
     """One studio process under WebDriver: start it, talk to its page, close it."""
 
-    def __init__(self, display, studio=None, workdir=None, path_prepend=None, env=None):
+    def __init__(self, display, studio=None, workdir=None, path_prepend=None, env=None,
+                 args=()):
         self.display = display
+        self.args = list(args)  # after --automation: files to open, say
         self.extra_env = env or {}
         self.studio = studio or STUDIO
         self.tmp = tempfile.mkdtemp(prefix="jex-shell-test-")
@@ -270,7 +272,7 @@ echo $status > '{self.status_file}'
         self.service.start()
         options = ArgOptions()
         options.set_capability("webkitgtk:browserOptions",
-                               {"binary": wrapper, "args": ["--automation"]})
+                               {"binary": wrapper, "args": ["--automation", *self.args]})
         try:
             self.driver = webdriver.Remote(command_executor=self.service.service_url,
                                            options=options)

@@ -1,5 +1,7 @@
-"""Start-up failures: no display, and arguments the studio does not take."""
+"""Start-up without a window: no display, options the studio does not take, --help and
+--version."""
 
+import os
 import subprocess
 import tempfile
 import unittest
@@ -27,12 +29,25 @@ class StartTest(unittest.TestCase):
                 self.assertIn("error while running JEX Studio: ", result.stderr)
                 self.assertIn(detail, result.stderr)
 
-    def test_other_arguments_are_refused(self):
-        for args in (["--help"], ["--automation", "extra"], ["index.html"]):
+    def test_other_options_are_refused(self):
+        for args in (["--frobnicate"], ["--automation", "--extra"], ["-x", "main.c"]):
             with self.subTest(args=args):
                 result = self.run_studio(*args)
                 self.assertEqual(result.returncode, 2)
                 self.assertIn("usage:", result.stderr)
+                self.assertEqual(result.stdout, "")
+
+    def test_help_and_version_answer_without_a_window(self):
+        version = os.environ.get("JEX_VERSION", "")
+        # (argument, what standard output starts with)
+        for args, start in ((["--help"], "Usage: jex-studio [OPTION…] [FILE…]\n"),
+                            (["--version"], f"jex-studio {version}\n"),
+                            (["main.c", "--help"], "Usage: ")):
+            with self.subTest(args=args):
+                result = self.run_studio(*args)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertTrue(result.stdout.startswith(start), result.stdout)
+                self.assertEqual(result.stderr, "")
 
 
 if __name__ == "__main__":

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 namespace jex_studio::shell {
 namespace {
 
@@ -80,6 +83,32 @@ TEST(WriteBridgeAnswer, CarriesEveryTextExactly) {
         EXPECT_EQ(answer.at("ok").get<bool>(), outcome.ok);
         EXPECT_EQ(answer.at("text").get<std::string>(), outcome.text);
     }
+}
+
+// What a command says beside its answer travels beside the text, never in it, and only the notes
+// that say something; an answer without any reads exactly as before.
+TEST(WriteBridgeAnswer, CarriesTheNotesBesideTheText) {
+    Outcome warned = Outcome::success("{}");
+    warned.notes.warnings = "a.c:1:1: warning: w\n";
+    warned.notes.source_name = "main.c";
+    Outcome refused = Outcome::error("No such file or directory (os error 2)");
+    refused.notes.notice = "\u26A0 The temporary folder /x cannot be used";
+    // (outcome, the answer)
+    const std::vector<std::pair<Outcome, json>> cases = {
+        {Outcome::success("{}"), {{"id", 1}, {"ok", true}, {"text", "{}"}}},
+        {warned,
+         {{"id", 1},
+          {"ok", true},
+          {"text", "{}"},
+          {"notes", {{"warnings", "a.c:1:1: warning: w\n"}, {"source_name", "main.c"}}}}},
+        {refused,
+         {{"id", 1},
+          {"ok", false},
+          {"text", refused.text},
+          {"notes", {{"notice", refused.notes.notice}}}}},
+    };
+    for (const auto& [outcome, expected] : cases)
+        EXPECT_EQ(json::parse(write_bridge_answer(1, outcome)), expected);
 }
 
 TEST(WriteBridgeAnswer, ReplacesBytesThatAreNoUtf8) {

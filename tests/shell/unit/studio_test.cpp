@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -82,6 +83,51 @@ TEST_F(StudioTest, ADeadPageIsReloadedUntilItKeepsDyingThenTheWindowSaysWhereThe
     EXPECT_NE(backend.failure.find("three times within a minute"), std::string::npos);
     EXPECT_NE(backend.failure.find(studio.document().recovery_location()), std::string::npos)
         << backend.failure;
+}
+
+TEST_F(StudioTest, FilesFromTheCommandLineOpenTheFirstOnceThePageIsThereAndNameTheRest) {
+    const std::string main_c = (dir / "main.c").string();
+    std::ofstream(main_c) << "int main(void) { return 0; }\n";
+    const std::string other = (dir / "other.c").string();
+    studio.open_at_start({main_c, other});
+    backend.settle();
+    EXPECT_TRUE(backend.opened.empty()) << "nothing is opened before the page is there";
+
+    start("int example;");
+    backend.settle();
+    EXPECT_EQ(backend.opened, (std::vector<std::string>{"\U0001F4C2 Loaded: main.c (29 bytes)"}));
+    EXPECT_EQ(backend.editor, "int main(void) { return 0; }\n");
+    EXPECT_EQ(studio.document().path(), main_c);
+    EXPECT_NE(std::find(backend.logs.begin(), backend.logs.end(), not_opened_at_start_line(other)),
+              backend.logs.end());
+    EXPECT_EQ(not_opened_at_start_line(other),
+              "\u26A0 Only one file is opened at a time: \u201Cother.c\u201D was not opened");
+
+    // A page that starts again after its process died does not open it again.
+    backend.opened.clear();
+    studio.document_message(write_page_report({PageReport::Kind::Started, "int example;", 0, {}}));
+    backend.settle();
+    EXPECT_TRUE(backend.opened.empty());
+}
+
+TEST_F(StudioTest, EachCallTellsTheEncoderWhereTheDocumentIsThen) {
+    auto place = std::make_shared<DocumentPlace>();
+    studio.share_document_place(place);
+    const auto call = [&] {
+        studio.page_call(R"({"id":1,"command":"get_jex_version"})", true, [](const auto&) {});
+        ASSERT_TRUE(backend.run_posted(1));
+    };
+    start("int example;");
+    call();
+    EXPECT_EQ(place->get(), DocumentPlace::Snapshot{});
+
+    const std::string main_c = (dir / "main.c").string();
+    std::ofstream(main_c) << "int x;";
+    studio.file_dropped(main_c);
+    backend.settle();
+    ASSERT_EQ(studio.document().path(), main_c);
+    call();
+    EXPECT_EQ(place->get(), (DocumentPlace::Snapshot{dir.string(), "main.c"}));
 }
 
 TEST(PageCrashes, ThePageIsReloadedUntilItDiesThreeTimesWithinAMinute) {
