@@ -39,7 +39,7 @@ struct QuietBackend : Backend {
     void run_in_page(const std::string&) override {}
     void call_in_page(const std::string&, const std::string&,
                       Reply<std::optional<std::string>>) override {}
-    void execute_editing_command(MenuAction) override {}
+    void execute_editing_command(const std::string&) override {}
     void reload_page() override {}
     void show_page_failure(const std::string&) override {}
     void set_window_title(const std::string&) override {}

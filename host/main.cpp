@@ -18,6 +18,7 @@
 #include "core/command_line.h"
 #include "core/dispatcher.h"
 #include "core/jex_state.h"
+#include "core/system_calls.h"
 #include "shell/application.h"
 #include "shell/application_context.h"
 #include "shell/startup_trace.h"
@@ -41,6 +42,7 @@ struct ContextBuild {
 
 void* build_context(void* out) {
     auto& build = *static_cast<ContextBuild*>(out);
+    jex_studio::core::name_this_thread("jex-context");
     try {
         auto built = jex_studio::shell::build_application_context(build.backend);
         if (auto* context = std::get_if<ApplicationContext>(&built))
@@ -67,7 +69,6 @@ std::optional<ApplicationContext> build_context_on_thread(
     pthread_attr_destroy(&attributes);
     if (result != 0)
         fatal(std::string("unable to create thread with 8MiB stack: ") + std::strerror(result));
-    pthread_setname_np(thread, "jex-context");
     pthread_join(thread, nullptr);
     return std::move(build.context);
 }
@@ -79,6 +80,9 @@ int main(int argc, char** argv) {
     // Some launchers start programs with SIGCHLD ignored, which the program would inherit: the
     // system then reaps every child itself, and how an outside program ended is lost.
     std::signal(SIGCHLD, SIG_DFL);
+    // Before any thread starts: where the mask can only be read by setting it, that is safe only
+    // while the process has one thread.
+    jex_studio::core::capture_process_umask();
 
     // With no argument the studio starts as it always did; FILE… and the desktop's options
     // otherwise (core/command_line.h).

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "core/file_descriptor.h"
+#include "core/system_calls.h"
 
 extern char** environ;
 
@@ -43,8 +44,8 @@ struct Pipe {
 
 int make_pipe(Pipe& p) {
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
-        return errno;
+    if (int rc = core::open_pipe(fds))
+        return rc;
     p.read.reset(fds[0]);
     p.write.reset(fds[1]);
     return 0;
@@ -91,7 +92,7 @@ int prepare(SpawnSetup& s, int out_fd, int err_fd) {
     if ((rc = posix_spawn_file_actions_adddup2(&s.actions, err_fd, STDERR_FILENO)))
         return rc;
     // Nothing of the host beyond 0-2 reaches the child, whether or not it was opened CLOEXEC.
-    return posix_spawn_file_actions_addclosefrom_np(&s.actions, STDERR_FILENO + 1);
+    return core::close_descriptors_above(s.attr, s.actions, STDERR_FILENO);
 }
 
 // Reads both pipes to their ends at the same time.

@@ -43,9 +43,10 @@ Outcome output_unless_silent_failure(const ChildOutput& output) {
 
 // The log line for a temporary folder that cannot be used, when its cause (folder and reason)
 // is not the one said last: said once per cause, and again after the folder worked meanwhile.
-std::optional<std::string> unusable_folder_notice(const std::optional<ScratchFolderFailure>& now) {
+std::optional<std::string> unusable_folder_notice(
+    const std::optional<core::ScratchFolderFailure>& now) {
     static std::mutex lock;
-    static std::optional<ScratchFolderFailure> said;
+    static std::optional<core::ScratchFolderFailure> said;
     const std::lock_guard guard(lock);
     if (now == said)
         return std::nullopt;
@@ -69,16 +70,16 @@ Outcome encode_source(std::string_view input, JexState& state,
     };
 
     std::string folder;
-    const auto unusable = scratch_folder(folder);
+    const auto unusable = core::scratch_folder(folder);
     if (auto notice = unusable_folder_notice(unusable))
         notes.notice = std::move(*notice);
     // The answer is the system's text alone, as a caller may rely on; the folder is named in the
     // notice beside it.
     if (unusable)
         return answer(Outcome::error(unusable->reason));
-    const std::string scratch = join_path(folder, kScratchFileName);
+    const std::string scratch = core::join_path(folder, kScratchFileName);
 
-    if (auto failure = write_private_file(scratch, input))
+    if (auto failure = core::write_private_file(scratch, input))
         return answer(Outcome::error(*failure));
 
     std::vector<std::string> environment;
@@ -126,7 +127,7 @@ Outcome run_gpu_benchmark() {
     const std::string executable(kBenchExecutable);
     // The executable sits at a fixed name in a shared directory: never build through a link
     // planted there, or over another user's file.
-    if (auto refusal = refuse_to_build_over(executable))
+    if (auto refusal = core::refuse_to_build_over(executable))
         return Outcome::error(*refusal);
 
     // The build's outcome is not examined: a failed build leaves the previous executable to run.
@@ -134,7 +135,7 @@ Outcome run_gpu_benchmark() {
     if (const auto* failure = std::get_if<RunFailure>(&build))
         return Outcome::error(system_error_text(failure->error_number));
 
-    if (auto refusal = claim_built_executable(executable))
+    if (auto refusal = core::claim_built_executable(executable))
         return Outcome::error(*refusal);
     const ChildResult run = run_child(executable, {});
     if (const auto* failure = std::get_if<RunFailure>(&run))

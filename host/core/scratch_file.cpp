@@ -13,7 +13,7 @@
 #include "core/system_calls.h"
 #include "core/text.h"
 
-namespace jex_studio {
+namespace jex_studio::core {
 
 namespace {
 
@@ -103,7 +103,7 @@ std::string scratch_directory() {
     // An empty value names no directory, so it counts as unset.
     if (auto dir = env_or_empty("TMPDIR"); !dir.empty())
         return dir;
-    if (auto dir = env_or_empty("XDG_RUNTIME_DIR"); !dir.empty())
+    if (auto dir = user_runtime_directory(); !dir.empty())
         return dir;
     return "/tmp";
 }
@@ -290,4 +290,4 @@ std::optional<std::string> claim_built_executable(const std::string& path) {
     return std::nullopt;
 }
 
-}  // namespace jex_studio
+}  // namespace jex_studio::core

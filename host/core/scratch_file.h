@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-namespace jex_studio {
+namespace jex_studio::core {
 
-// The directory for the scratch file: TMPDIR when set, else the per-user runtime directory
-// (XDG_RUNTIME_DIR), else /tmp.
+// The directory for the scratch file: TMPDIR when set, else the system's per-user temporary
+// directory (user_runtime_directory()), else /tmp.
 std::string scratch_directory();
 
 // This studio's own folder for its scratch copy, inside scratch_directory(): created private
@@ -59,4 +59,4 @@ std::optional<std::string> refuse_to_build_over(const std::string& path);
 // otherwise.
 std::optional<std::string> claim_built_executable(const std::string& path);
 
-}  // namespace jex_studio
+}  // namespace jex_studio::core

@@ -2,12 +2,15 @@
 
 #include "core/system_calls.h"
 
+#include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <vector>
 
@@ -57,10 +60,12 @@ bool lock_file(int fd, bool wait) {
     return true;
 }
 
+namespace {
+
 // umask() can only be read by setting it, and that is process-wide: a thread creating a file
 // between the two calls would get the wrong mode (commands run on a worker thread). Linux shows
 // it in /proc/self/status since 4.7; the two-call read is the fallback for an older kernel.
-mode_t process_umask() {
+mode_t read_umask() {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
@@ -71,6 +76,37 @@ mode_t process_umask() {
     const mode_t mask = ::umask(022);
     ::umask(mask);
     return mask;
+}
+
+// Written once by main() before any other thread exists, read only afterwards.
+std::optional<mode_t> captured_umask;
+
+}  // namespace
+
+void capture_process_umask() {
+    captured_umask = read_umask();
+}
+
+mode_t process_umask() {
+    return captured_umask ? *captured_umask : read_umask();
+}
+
+int open_pipe(int fds[2]) {
+    return ::pipe2(fds, O_CLOEXEC) == 0 ? 0 : errno;
+}
+
+int close_descriptors_above(posix_spawnattr_t&, posix_spawn_file_actions_t& actions,
+                            int highest_kept) {
+    return posix_spawn_file_actions_addclosefrom_np(&actions, highest_kept + 1);
+}
+
+void name_this_thread(const char* name) {
+    ::pthread_setname_np(::pthread_self(), name);
+}
+
+std::string user_runtime_directory() {
+    const char* dir = std::getenv("XDG_RUNTIME_DIR");
+    return dir ? dir : "";
 }
 
 std::optional<std::string> copy_extended_attributes(const std::string& from, int to) {

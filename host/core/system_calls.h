@@ -1,5 +1,6 @@
 #pragma once
 
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <time.h>
@@ -23,8 +24,27 @@ struct timespec change_time(const struct stat& st);
 // file, so the system lets go of it when the process ends in any way.
 bool lock_file(int fd, bool wait);
 
-// The process's file-creation mask, read without changing it.
+// Reads the process's file-creation mask once and keeps it for process_umask(). Where the mask
+// can only be read by setting it, that read is safe only while the process has one thread, so
+// main() calls this before it starts any.
+void capture_process_umask();
+
+// The process's file-creation mask, read without changing it: the captured value, else read now.
 mode_t process_umask();
+
+// A pipe whose two ends are closed on exec: fds[0] reads, fds[1] writes. 0 or the error number.
+int open_pipe(int fds[2]);
+
+// Makes a child spawned with `attributes` and `actions` get no descriptor of the parent above
+// `highest_kept`, whether or not it was opened close-on-exec. 0 or the error number.
+int close_descriptors_above(posix_spawnattr_t& attributes, posix_spawn_file_actions_t& actions,
+                            int highest_kept);
+
+// Gives the calling thread a name that debuggers and `top -H` show (at most 15 characters).
+void name_this_thread(const char* name);
+
+// The system's temporary directory of this user's own, or empty when it has none.
+std::string user_runtime_directory();
 
 // Copies every extended attribute of the file at `from` (links not followed), access control
 // lists included, to the open file `to`. The system's error text, naming the attribute, for the

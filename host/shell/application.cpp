@@ -45,7 +45,7 @@ void Application::open_at_start(std::vector<std::string> paths) {
 std::optional<std::string> Application::run(const ApplicationContext& context) {
     // Studios that were killed could not remove their scratch folders; a listing of the
     // temporary directory, so cheap enough to do before the window.
-    remove_leftover_scratch_folders();
+    core::remove_leftover_scratch_folders();
     // The worker keeps its own references: if it has to be left behind below, nothing it uses
     // goes away under it.
     CommandWorker worker(
@@ -65,7 +65,7 @@ std::optional<std::string> Application::run(const ApplicationContext& context) {
     terminate_running_children();
     const bool stopped = worker.stop(kWorkerGrace);
     // Its outside programs are ended: nothing reads the scratch copy any more.
-    remove_scratch_folder();
+    core::remove_scratch_folder();
     if (!stopped) {
         std::fflush(nullptr);
         _exit(error ? 101 : 0);

@@ -43,7 +43,7 @@ class ShellEvents {
     virtual void page_process_ended(bool crashed) = 0;
     // The web view is gone: nothing more reaches the page.
     virtual void view_closed() = 0;
-    virtual void menu_action(MenuAction action) = 0;
+    virtual void menu_action(const std::string& command) = 0;
     // The page asked for a file (its Load button); the backend cancelled its own chooser.
     virtual void page_asks_for_file() = 0;
     // A file from another program was dropped on the window.
@@ -98,7 +98,7 @@ class Backend {
     virtual void call_in_page(const std::string& body, const std::string& message,
                               Reply<std::optional<std::string>> done) = 0;
     // Undo, Redo, Cut, Copy, Paste or Select All, as the web engine does it where the focus is.
-    virtual void execute_editing_command(MenuAction action) = 0;
+    virtual void execute_editing_command(const std::string& command) = 0;
     virtual void reload_page() = 0;
     // Replaces the page with a plain message.
     virtual void show_page_failure(const std::string& text) = 0;

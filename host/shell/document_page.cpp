@@ -93,6 +93,11 @@ void DocumentPage::log(const std::string& line, std::string_view kind) {
                     dump(json{{"verb", "log"}, {"line", line}, {"kind", std::string(kind)}}));
 }
 
+void DocumentPage::run_editor_command(const std::string& name) {
+    questions_.tell(std::string(kDocumentCallBody),
+                    dump(json{{"verb", "command"}, {"name", name}}));
+}
+
 void DocumentPage::show_bar(DiskBar bar, const std::string& text) {
     const char* state = bar == DiskBar::Changed   ? "changed"
                         : bar == DiskBar::Deleted ? "deleted"

@@ -66,6 +66,8 @@ class DocumentPage {
     // The host gave up waiting for put `token`: the page puts back what it replaced, if it did.
     void abandon(std::uint64_t token);
     void log(const std::string& line, std::string_view kind = "info");
+    // Runs the editor's command `name` (the command table's id), whatever has the focus.
+    void run_editor_command(const std::string& name);
     void show_bar(DiskBar bar, const std::string& text);
 
   private:

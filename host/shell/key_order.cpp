@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "shell/editor_commands.h"
+#include "shell/command_table.h"
 
 namespace jex_studio::shell {
 
@@ -13,8 +13,9 @@ namespace {
 constexpr std::size_t kMostHeld = 16;
 
 // The editor's own menu keys: the page may use them, and only the page can act on them.
-bool page_may_use(MenuAction action) {
-    return !editor_command_script(action).empty();
+bool page_may_use(const std::string& command) {
+    const Command* found = find_command(command);
+    return found != nullptr && found->owner == CommandOwner::Editor;
 }
 
 }  // namespace
@@ -27,10 +28,10 @@ KeyRoute PageKeyOrder::route(const PressedKey& key, bool page_answering) const {
     return held ? KeyRoute::PageFirst : KeyRoute::MenuFirst;
 }
 
-void PageKeyOrder::given_to_page(const PressedKey& key, MenuAction action) {
-    if (page_may_use(action))
+void PageKeyOrder::given_to_page(const PressedKey& key, const std::string& command) {
+    if (page_may_use(command))
         return;
-    held_.push_back({key, action});
+    held_.push_back({key, command});
     if (held_.size() > kMostHeld)
         held_.pop_front();
 }
@@ -45,14 +46,14 @@ bool PageKeyOrder::handed_back(const PressedKey& key) {
     return !acted;
 }
 
-std::vector<MenuAction> PageKeyOrder::page_stopped_answering() {
-    std::vector<MenuAction> actions;
+std::vector<std::string> PageKeyOrder::page_stopped_answering() {
+    std::vector<std::string> commands;
     for (Held& held : held_)
         if (!held.acted) {
             held.acted = true;
-            actions.push_back(held.action);
+            commands.push_back(held.command);
         }
-    return actions;
+    return commands;
 }
 
 void PageKeyOrder::page_gone() {

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "shell/menu_model.h"
@@ -43,19 +44,19 @@ class PageKeyOrder {
     // page that is gone or not answering gets keys after the menu, as a window does by itself.
     KeyRoute route(const PressedKey& key, bool page_answering) const;
     // The page took `key`, a key of the menu's `action`, in its turn.
-    void given_to_page(const PressedKey& key, MenuAction action);
+    void given_to_page(const PressedKey& key, const std::string& command);
     // The page left `key` unused and the view handed it back: whether the menu acts on it now
     // (not when it already did while the page was not answering).
     bool handed_back(const PressedKey& key);
-    // The page stopped answering: the actions of the menu keys it holds, in the order pressed.
-    std::vector<MenuAction> page_stopped_answering();
+    // The page stopped answering: the commands of the menu keys it holds, in the order pressed.
+    std::vector<std::string> page_stopped_answering();
     // The page's process ended or a new page came: nothing it held comes back.
     void page_gone();
 
   private:
     struct Held {
         PressedKey key;
-        MenuAction action;
+        std::string command;
         bool acted = false;  // run while the page was not answering
     };
     std::deque<Held> held_;

@@ -6,40 +6,15 @@
 
 namespace jex_studio::shell {
 
-// What a menu item does; each backend maps these onto its own toolkit.
-enum class MenuAction {
-    About,
-    Quit,
-    Open,
-    Save,
-    SaveAs,
-    CloseWindow,
-    Undo,
-    Redo,
-    Cut,
-    Copy,
-    Paste,
-    SelectAll,
-    Find,
-    FindNext,
-    FindPrevious,
-    Replace,
-    GoToLine,
-    ToggleFullScreen,
-    Minimize,
-    Maximize,
-    KeyboardShortcuts,
-};
-
 struct MenuItem {
     std::string label;
-    MenuAction action;
+    std::string command;  // the id in the command table; each backend maps it onto its toolkit
     // Empty, or a key in GTK accelerator syntax; the menu shows this one. Only keys the page
     // never uses: Ctrl+Enter and Ctrl+R belong to the page. The web engine handles the clipboard
     // keys in the page itself, but leaves undo and redo to the application, so of the editing
     // items only Undo and Redo carry keys; the editor's find items carry theirs.
     std::string accelerator;
-    // Further keys for the same action, not shown in the menu.
+    // Further keys for the same command, not shown in the menu.
     std::vector<std::string> other_accelerators{};
 };
 
@@ -48,7 +23,8 @@ struct Menu {
     std::vector<std::vector<MenuItem>> sections;  // separators go between sections
 };
 
-// The application menu (titled with the product name), File, Edit, View, Window and Help.
+// The menus of the command table: the application menu (titled with the product name), File,
+// Edit, View, Window and Help.
 std::vector<Menu> default_menu_bar(std::string_view product_name);
 
 }  // namespace jex_studio::shell

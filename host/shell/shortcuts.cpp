@@ -1,8 +1,9 @@
 #include "shell/shortcuts.h"
 
+#include <algorithm>
 #include <string_view>
 
-#include "shell/editor_keys.h"
+#include "shell/command_table.h"
 
 namespace jex_studio::shell {
 
@@ -10,14 +11,31 @@ namespace {
 
 constexpr std::string_view kEllipsis = "\u2026";
 
-// Keys that no menu item carries: the page's own (src/main.js), then the editor's from the table
-// it binds them from (editor/keys.json), without those the Edit menu lists already.
-std::vector<ShortcutGroup> page_key_groups() {
-    std::vector<ShortcutGroup> groups = {
-        {"Actions", {{"<Primary>Return", "Encode"}, {"<Primary>r", "Run"}}}, {"Editor", {}}};
-    for (const EditorKey& key : editor_key_table())
-        if (!key.menu)
-            groups.back().shortcuts.push_back({accelerator_of(key.key), std::string(key.title)});
+// The title of the window's page that shows `group`; the groups of the menus are "@menus".
+constexpr std::string_view kMenuGroups = "@menus";
+
+std::string section_of(std::string_view group) {
+    for (const ShortcutSection& section : shortcut_sections())
+        if (std::find(section.groups.begin(), section.groups.end(), group) != section.groups.end())
+            return section.title;
+    return shortcut_sections().empty() ? std::string() : shortcut_sections().back().title;
+}
+
+// The commands that no menu item carries, by their groups, in the table's order.
+std::vector<ShortcutGroup> groups_outside_menus() {
+    std::vector<ShortcutGroup> groups;
+    for (const Command& command : command_table()) {
+        if (!command.menus.empty() || command.keys.empty())
+            continue;
+        auto group = std::find_if(groups.begin(), groups.end(),
+                                  [&](const ShortcutGroup& g) { return g.title == command.group; });
+        if (group == groups.end())
+            group = groups.insert(groups.end(), {command.group, {}, section_of(command.group)});
+        std::string keys;
+        for (const std::string& key : command.keys)
+            keys += (keys.empty() ? "" : " ") + accelerator_of(key);
+        group->shortcuts.push_back({keys, command.title});
+    }
     return groups;
 }
 
@@ -42,7 +60,7 @@ std::string keys_of(const MenuItem& item) {
 std::vector<ShortcutGroup> studio_shortcuts(const std::vector<Menu>& menu_bar) {
     std::vector<ShortcutGroup> groups;
     for (const Menu& menu : menu_bar) {
-        ShortcutGroup group{menu.title, {}};
+        ShortcutGroup group{menu.title, {}, section_of(kMenuGroups)};
         for (const auto& section : menu.sections)
             for (const MenuItem& item : section)
                 if (!item.accelerator.empty())
@@ -50,7 +68,7 @@ std::vector<ShortcutGroup> studio_shortcuts(const std::vector<Menu>& menu_bar) {
         if (!group.shortcuts.empty())
             groups.push_back(std::move(group));
     }
-    const auto page = page_key_groups();
+    const auto page = groups_outside_menus();
     groups.insert(groups.end(), page.begin(), page.end());
     return groups;
 }

@@ -18,11 +18,13 @@ struct Shortcut {
 struct ShortcutGroup {
     std::string title;
     std::vector<Shortcut> shortcuts;
+    std::string section;  // the page of the window it is on
 };
 
 // Every key of the studio, for the shortcuts window: one group per menu of `menu_bar` that has
-// items with keys (in menu order, each item with all of its keys), then the keys that the page
-// and the editor handle themselves: the actions and the editor's key table.
+// items with keys (in menu order, each item with all of its keys), then the commands of the
+// command table in no menu, by their groups in the table's order (the page's actions, the
+// editor's keys). Each group names its page of the window, in the order of the pages.
 std::vector<ShortcutGroup> studio_shortcuts(const std::vector<Menu>& menu_bar);
 
 }  // namespace jex_studio::shell

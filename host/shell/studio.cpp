@@ -4,8 +4,9 @@
 #include <utility>
 
 #include "core/recovery_store.h"
+#include "shell/command_table.h"
+#include "shell/document_page.h"
 #include "shell/document_texts.h"
-#include "shell/editor_commands.h"
 
 namespace jex_studio::shell {
 
@@ -98,52 +99,43 @@ void Studio::view_closed() {
     questions_.view_closed();
 }
 
-void Studio::menu_action(MenuAction action) {
-    switch (action) {
-        case MenuAction::About:
-            backend_.show_about();
+void Studio::menu_action(const std::string& id) {
+    const Command* command = find_command(id);
+    if (command == nullptr)
+        return;
+    switch (command->owner) {
+        case CommandOwner::Editor:
+            DocumentPage(questions_).run_editor_command(id);
             return;
-        case MenuAction::Quit:
-        case MenuAction::CloseWindow:
-            document_->request_close();
+        case CommandOwner::WebEngine:
+            backend_.execute_editing_command(id);
             return;
-        case MenuAction::Open:
-            document_->open();
-            return;
-        case MenuAction::Save:
-            document_->save();
-            return;
-        case MenuAction::SaveAs:
-            document_->save_as();
-            return;
-        case MenuAction::Cut:
-        case MenuAction::Copy:
-        case MenuAction::Paste:
-        case MenuAction::SelectAll:
-            backend_.execute_editing_command(action);
-            return;
-        case MenuAction::Undo:
-        case MenuAction::Redo:
-        case MenuAction::Find:
-        case MenuAction::FindNext:
-        case MenuAction::FindPrevious:
-        case MenuAction::Replace:
-        case MenuAction::GoToLine:
-            backend_.run_in_page(editor_command_script(action));
-            return;
-        case MenuAction::ToggleFullScreen:
-            backend_.toggle_fullscreen();
-            return;
-        case MenuAction::Minimize:
-            backend_.minimize();
-            return;
-        case MenuAction::Maximize:
-            backend_.toggle_maximized();
-            return;
-        case MenuAction::KeyboardShortcuts:
-            backend_.show_shortcuts(studio_shortcuts(default_menu_bar(context_.product_name)));
-            return;
+        case CommandOwner::Page:
+            return;  // the page's own keys; no menu item names them
+        case CommandOwner::Host:
+            break;
     }
+    using Action = void (*)(Studio&);
+    static const std::pair<std::string_view, Action> kHostCommands[] = {
+        {"about", [](Studio& s) { s.backend_.show_about(); }},
+        {"quit", [](Studio& s) { s.document_->request_close(); }},
+        {"close", [](Studio& s) { s.document_->request_close(); }},
+        {"open", [](Studio& s) { s.document_->open(); }},
+        {"save", [](Studio& s) { s.document_->save(); }},
+        {"save-as", [](Studio& s) { s.document_->save_as(); }},
+        {"fullscreen", [](Studio& s) { s.backend_.toggle_fullscreen(); }},
+        {"minimize", [](Studio& s) { s.backend_.minimize(); }},
+        {"maximize", [](Studio& s) { s.backend_.toggle_maximized(); }},
+        {"shortcuts",
+         [](Studio& s) {
+             s.backend_.show_shortcuts(studio_shortcuts(default_menu_bar(s.context_.product_name)));
+         }},
+    };
+    for (const auto& [name, run] : kHostCommands)
+        if (name == id) {
+            run(*this);
+            return;
+        }
 }
 
 void Studio::page_asks_for_file() {

@@ -43,7 +43,7 @@ class Studio final : public ShellEvents {
     void document_message(std::string_view message) override;
     void page_process_ended(bool crashed) override;
     void view_closed() override;
-    void menu_action(MenuAction action) override;
+    void menu_action(const std::string& command) override;
     void page_asks_for_file() override;
     void file_dropped(const std::string& path) override;
     void close_requested() override;

@@ -259,11 +259,13 @@ TEST(ScratchDirectory, PrefersTmpdirThenTheRuntimeDirectoryThenTmp) {
 
     ::setenv("TMPDIR", "/custom/", 1);
     ::setenv("XDG_RUNTIME_DIR", "/run/user/1000", 1);
-    EXPECT_EQ(join_path(scratch_directory(), kScratchFileName), "/custom/jex_gui_input.c");
+    EXPECT_EQ(core::join_path(core::scratch_directory(), kScratchFileName),
+              "/custom/jex_gui_input.c");
     ::unsetenv("TMPDIR");
-    EXPECT_EQ(join_path(scratch_directory(), kScratchFileName), "/run/user/1000/jex_gui_input.c");
+    EXPECT_EQ(core::join_path(core::scratch_directory(), kScratchFileName),
+              "/run/user/1000/jex_gui_input.c");
     ::unsetenv("XDG_RUNTIME_DIR");
-    EXPECT_EQ(join_path(scratch_directory(), kScratchFileName), "/tmp/jex_gui_input.c");
+    EXPECT_EQ(core::join_path(core::scratch_directory(), kScratchFileName), "/tmp/jex_gui_input.c");
 
     if (runtime)
         ::setenv("XDG_RUNTIME_DIR", saved_runtime.c_str(), 1);

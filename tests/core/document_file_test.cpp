@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "core/file_descriptor.h"
+#include "core/system_calls.h"
 #include "fixtures.h"
 
 namespace jex_studio::core {
@@ -216,7 +217,7 @@ TEST_F(DocumentFileTest, AStampChangesWithTheFileAndFollowsLinks) {
              struct stat st {};
              ASSERT_EQ(::stat(file.c_str(), &st), 0);
              std::fstream(file, std::ios::in | std::ios::out | std::ios::binary) << "old";
-             const struct timespec times[2] = {st.st_atim, st.st_mtim};
+             const struct timespec times[2] = {{0, UTIME_OMIT}, modification_time(st)};
              ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
          }},
     };

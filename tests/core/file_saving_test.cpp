@@ -20,6 +20,7 @@
 
 #include "core/file_descriptor.h"
 #include "core/scratch_file.h"
+#include "core/system_calls.h"
 #include "fixtures.h"
 
 namespace jex_studio::core {
@@ -276,7 +277,7 @@ TEST_F(FileSavingTest, OnlyTemporaryFilesLeftByAKilledSaveAreRemoved) {
          [&](const fs::path& p) {
              aged(p);
              held.reset(::open(p.c_str(), O_RDONLY | O_CLOEXEC));
-             ASSERT_EQ(::flock(held.get(), LOCK_EX), 0);  // a save still running
+             ASSERT_TRUE(lock_file(held.get(), true));  // a save still running
          },
          false},
         {".jex-save-abc.tmp", aged, false},         // not our name

@@ -15,7 +15,7 @@
 #include "fixtures.h"
 #include "workspace.h"
 
-namespace jex_studio {
+namespace jex_studio::core {
 namespace {
 
 using testing::kFakePython;
@@ -194,4 +194,4 @@ TEST_F(ScratchFolderTest, OnlyFoldersOfEndedStudiosOlderThanADayAreRemovedAtStar
 }
 
 }  // namespace
-}  // namespace jex_studio
+}  // namespace jex_studio::core

@@ -46,11 +46,11 @@ Workspace::~Workspace() {
 
 std::string Workspace::scratch_file() const {
     std::string folder;
-    if (auto error = private_scratch_folder(folder))
+    if (auto error = core::private_scratch_folder(folder))
         throw std::runtime_error("no scratch folder: " + *error);
     if (fs::path(folder).parent_path() != fs::path(path("tmp")))
         throw std::runtime_error("scratch folder outside the workspace: " + folder);
-    return join_path(folder, kScratchFileName);
+    return core::join_path(folder, kScratchFileName);
 }
 
 std::string Workspace::path(std::string_view relative) const {

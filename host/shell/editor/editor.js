@@ -1,12 +1,12 @@
 // The editor component: the only code that touches the editor's state. Everything else uses the
 // small surface it returns (text, set the text, run a command, follow changes).
-import {autocompletion, completionKeymap, completionStatus} from '@codemirror/autocomplete';
-import {defaultKeymap, history, historyKeymap, isolateHistory} from '@codemirror/commands';
+import {autocompletion, completionStatus} from '@codemirror/autocomplete';
+import {history, isolateHistory} from '@codemirror/commands';
 import {bracketMatching, indentOnInput, indentUnit} from '@codemirror/language';
-import {lintGutter, lintKeymap, setDiagnostics} from '@codemirror/lint';
+import {lintGutter, setDiagnostics} from '@codemirror/lint';
 import {highlightSelectionMatches} from '@codemirror/search';
 import {Annotation, EditorState, Prec, Transaction} from '@codemirror/state';
-import {drawSelection, EditorView, highlightActiveLine, highlightActiveLineGutter, highlightSpecialChars, keymap, lineNumbers, placeholder} from '@codemirror/view';
+import {drawSelection, EditorView, highlightActiveLine, highlightActiveLineGutter, highlightSpecialChars, lineNumbers, placeholder} from '@codemirror/view';
 
 import {cLanguage} from './c_language.js';
 import {COMMANDS} from './commands.js';
@@ -14,9 +14,6 @@ import {findPanel} from './find_panel.js';
 import {editorKeys} from './keys.js';
 
 const INDENT = '    ';
-// Ctrl+Enter is the page's Encode key: the editor leaves it (and inserts no blank line).
-const PAGE_KEYS = ['Mod-Enter'];
-const libraryKeys = defaultKeymap.filter((binding) => !PAGE_KEYS.includes(binding.key));
 
 // Marks a change that the text area's value setter made: its caller says so itself.
 const fromValueSetter = Annotation.define();
@@ -90,11 +87,10 @@ function keyboardFocusRing() {
     });
 }
 
-// `text` begins the editor's history; the caller puts `view.dom` in place. `onUserChange` is called
-// after every change of the text that the value setter did not make.
-export function createEditor({text, placeholderText, onUserChange}) {
-    const focusScroll = scrollKeptAcrossFocus();
-    const extensions = [
+// Everything the editor is made of. `onUserChange` is called after every change of the text that
+// the value setter did not make.
+export function editorExtensions({placeholderText, onUserChange, focusScroll}) {
+    return [
         escapeThenTab,
         keyboardFocusRing(),
         lineNumbers(),
@@ -107,7 +103,8 @@ export function createEditor({text, placeholderText, onUserChange}) {
         bracketMatching(),
         highlightSelectionMatches(),
         lintGutter(),
-        autocompletion({selectOnOpen: false, activateOnTyping: true}),
+        // Its keys are the command table's, with the editor's (keys.js).
+        autocompletion({selectOnOpen: false, activateOnTyping: true, defaultKeymap: false}),
         EditorState.allowMultipleSelections.of(true),
         EditorState.tabSize.of(INDENT.length),
         indentUnit.of(INDENT),
@@ -115,7 +112,6 @@ export function createEditor({text, placeholderText, onUserChange}) {
         findPanel(),
         focusScroll.extension,
         editorKeys(),
-        keymap.of([...completionKeymap, ...lintKeymap, ...historyKeymap, ...libraryKeys]),
         placeholderText ? placeholder(placeholderText) : [],
         EditorView.contentAttributes.of({
             'aria-label': 'C source',
@@ -132,6 +128,12 @@ export function createEditor({text, placeholderText, onUserChange}) {
             queueMicrotask(onUserChange);
         }),
     ];
+}
+
+// `text` begins the editor's history; the caller puts `view.dom` in place.
+export function createEditor({text, placeholderText, onUserChange}) {
+    const focusScroll = scrollKeptAcrossFocus();
+    const extensions = editorExtensions({placeholderText, onUserChange, focusScroll});
     const newState = (doc) => EditorState.create({doc, extensions});
     const view = new EditorView({state: newState(text)});
 

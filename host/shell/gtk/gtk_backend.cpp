@@ -123,9 +123,9 @@ class GtkBackend final : public Backend {
         }
     }
 
-    void execute_editing_command(MenuAction action) override {
+    void execute_editing_command(const std::string& command) override {
         if (shell_ != nullptr)
-            gtk::execute_editing_command(*shell_, action);
+            gtk::execute_editing_command(*shell_, command);
     }
 
     void reload_page() override {

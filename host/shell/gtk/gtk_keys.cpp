@@ -47,8 +47,8 @@ gboolean key_press_cb(GtkWidget* widget, GdkEventKey* event, gpointer data) {
         return GDK_EVENT_PROPAGATE;  // the window's own handler
     if (gtk_window_propagate_key_event(window, event)) {
         // The view took it for the page.
-        if (const auto action = menu_action_of_key(shell, event))
-            shell.key_order.given_to_page(key, *action);
+        if (const auto command = menu_command_of_key(shell, event))
+            shell.key_order.given_to_page(key, *command);
         return GDK_EVENT_STOP;
     }
     // The page left it unused.
@@ -64,8 +64,8 @@ void responsive_cb(GObject*, GParamSpec*, gpointer data) {
     auto& shell = *static_cast<Shell*>(data);
     if (shell.web_view == nullptr || webkit_web_view_get_is_web_process_responsive(shell.web_view))
         return;
-    for (const MenuAction action : shell.key_order.page_stopped_answering())
-        shell.events.menu_action(action);
+    for (const std::string& command : shell.key_order.page_stopped_answering())
+        shell.events.menu_action(command);
 }
 
 }  // namespace

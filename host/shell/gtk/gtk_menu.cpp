@@ -3,64 +3,36 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "gtk/gtk_shell.h"
+#include "shell/command_table.h"
 #include "shell/menu_model.h"
 
 namespace jex_studio::shell::gtk {
 
 namespace {
 
-// The menu's items, by the names GTK's actions carry ("win.NAME" in the menu).
-struct ActionBinding {
-    MenuAction action;
-    const char* name;
-};
-
-constexpr ActionBinding kBindings[] = {
-    {MenuAction::About, "about"},
-    {MenuAction::Quit, "quit"},
-    {MenuAction::Open, "open"},
-    {MenuAction::Save, "save"},
-    {MenuAction::SaveAs, "save-as"},
-    {MenuAction::CloseWindow, "close"},
-    {MenuAction::Undo, "undo"},
-    {MenuAction::Redo, "redo"},
-    {MenuAction::Cut, "cut"},
-    {MenuAction::Copy, "copy"},
-    {MenuAction::Paste, "paste"},
-    {MenuAction::SelectAll, "select-all"},
-    {MenuAction::Find, "find"},
-    {MenuAction::FindNext, "find-next"},
-    {MenuAction::FindPrevious, "find-previous"},
-    {MenuAction::Replace, "replace"},
-    {MenuAction::GoToLine, "go-to-line"},
-    {MenuAction::ToggleFullScreen, "fullscreen"},
-    {MenuAction::Minimize, "minimize"},
-    {MenuAction::Maximize, "maximize"},
-    {MenuAction::KeyboardShortcuts, "shortcuts"},
-};
-
 struct Activation {
     Shell* shell;
-    MenuAction action;
+    std::string command;
 };
 
 void activate_cb(GSimpleAction*, GVariant*, gpointer data) {
     const auto& activation = *static_cast<Activation*>(data);
-    activation.shell->events.menu_action(activation.action);
+    activation.shell->events.menu_action(activation.command);
 }
 
 void free_activation(gpointer data, GClosure*) {
     delete static_cast<Activation*>(data);
 }
 
-std::string action_name(MenuAction action) {
-    for (const auto& binding : kBindings)
-        if (binding.action == action)
-            return std::string("win.") + binding.name;
-    return {};
+// Each menu item's GTK action is named after its command: "win.save".
+constexpr std::string_view kActionPrefix = "win.";
+
+std::string action_name(const std::string& command) {
+    return std::string(kActionPrefix) + command;
 }
 
 GMenuModel* build_model(Shell& shell) {
@@ -70,7 +42,7 @@ GMenuModel* build_model(Shell& shell) {
         for (const auto& section : menu.sections) {
             GMenu* group = g_menu_new();
             for (const MenuItem& item : section) {
-                const std::string action = action_name(item.action);
+                const std::string action = action_name(item.command);
                 g_menu_append(group, item.label.c_str(), action.c_str());
                 if (!item.accelerator.empty()) {
                     // The first key is the one the menu shows.
@@ -93,11 +65,12 @@ GMenuModel* build_model(Shell& shell) {
 }  // namespace
 
 GtkWidget* create_menu_bar(Shell& shell, GtkWindow* window) {
-    for (const auto& binding : kBindings) {
-        GSimpleAction* action = g_simple_action_new(binding.name, nullptr);
+    for (const Command& command : command_table()) {
+        if (command.menus.empty())
+            continue;
+        GSimpleAction* action = g_simple_action_new(command.id.c_str(), nullptr);
         g_signal_connect_data(action, "activate", G_CALLBACK(activate_cb),
-                              new Activation{&shell, binding.action}, free_activation,
-                              GConnectFlags{});
+                              new Activation{&shell, command.id}, free_activation, GConnectFlags{});
         g_action_map_add_action(G_ACTION_MAP(window), G_ACTION(action));
         g_object_unref(action);
     }
@@ -107,7 +80,7 @@ GtkWidget* create_menu_bar(Shell& shell, GtkWindow* window) {
     return bar;
 }
 
-std::optional<MenuAction> menu_action_of_key(Shell& shell, const GdkEventKey* event) {
+std::optional<std::string> menu_command_of_key(Shell& shell, const GdkEventKey* event) {
     const auto modifiers =
         static_cast<GdkModifierType>(event->state & gtk_accelerator_get_default_mod_mask());
     const guint key = gdk_keyval_to_lower(event->keyval);
@@ -116,11 +89,10 @@ std::optional<MenuAction> menu_action_of_key(Shell& shell, const GdkEventKey* ev
         gchar* accelerator = gtk_accelerator_name(key, mods);
         gchar** actions = gtk_application_get_actions_for_accel(shell.app, accelerator);
         g_free(accelerator);
-        std::optional<MenuAction> found;
-        if (actions != nullptr && actions[0] != nullptr)
-            for (const auto& binding : kBindings)
-                if (std::string("win.") + binding.name == actions[0])
-                    found = binding.action;
+        std::optional<std::string> found;
+        if (actions != nullptr && actions[0] != nullptr &&
+            std::string_view(actions[0]).starts_with(kActionPrefix))
+            found = actions[0] + kActionPrefix.size();
         g_strfreev(actions);
         if (found)
             return found;
@@ -128,33 +100,18 @@ std::optional<MenuAction> menu_action_of_key(Shell& shell, const GdkEventKey* ev
     return std::nullopt;
 }
 
-void execute_editing_command(Shell& shell, MenuAction action) {
+void execute_editing_command(Shell& shell, const std::string& command) {
     if (shell.web_view == nullptr)
         return;
-    const char* command = nullptr;
-    switch (action) {
-        case MenuAction::Undo:
-            command = WEBKIT_EDITING_COMMAND_UNDO;
-            break;
-        case MenuAction::Redo:
-            command = WEBKIT_EDITING_COMMAND_REDO;
-            break;
-        case MenuAction::Cut:
-            command = WEBKIT_EDITING_COMMAND_CUT;
-            break;
-        case MenuAction::Copy:
-            command = WEBKIT_EDITING_COMMAND_COPY;
-            break;
-        case MenuAction::Paste:
-            command = WEBKIT_EDITING_COMMAND_PASTE;
-            break;
-        case MenuAction::SelectAll:
-            command = WEBKIT_EDITING_COMMAND_SELECT_ALL;
-            break;
-        default:
-            return;
-    }
-    webkit_web_view_execute_editing_command(shell.web_view, command);
+    // The engine's editing commands behind the web engine's rows of the command table.
+    constexpr std::pair<std::string_view, const char*> kEngineCommands[] = {
+        {"cut", WEBKIT_EDITING_COMMAND_CUT},
+        {"copy", WEBKIT_EDITING_COMMAND_COPY},
+        {"paste", WEBKIT_EDITING_COMMAND_PASTE},
+        {"select-all", WEBKIT_EDITING_COMMAND_SELECT_ALL}};
+    for (const auto& [name, engine_command] : kEngineCommands)
+        if (command == name)
+            webkit_web_view_execute_editing_command(shell.web_view, engine_command);
 }
 
 void toggle_fullscreen(Shell& shell) {

@@ -40,13 +40,13 @@ struct Shell {
 GtkWindow* create_main_window(Shell& shell, GtkWidget* content);
 // gtk_menu.cpp: the menu bar, whose items report their action; the window's own commands.
 GtkWidget* create_menu_bar(Shell& shell, GtkWindow* window);
-void execute_editing_command(Shell& shell, MenuAction action);
+void execute_editing_command(Shell& shell, const std::string& command);
 void toggle_fullscreen(Shell& shell);
 void minimize(Shell& shell);
 void toggle_maximized(Shell& shell);
 void show_about(Shell& shell);
 // The menu action whose key `event` is, if any.
-std::optional<MenuAction> menu_action_of_key(Shell& shell, const GdkEventKey* event);
+std::optional<std::string> menu_command_of_key(Shell& shell, const GdkEventKey* event);
 // gtk_keys.cpp: keys reach the page before the menu while the page has the focus.
 void order_page_keys(Shell& shell, GtkWindow* window);
 

@@ -1,5 +1,8 @@
 // The shortcuts window of the Help menu: the portable key list mapped onto GtkShortcutsWindow.
 
+#include <string>
+#include <vector>
+
 #include "gtk/gtk_shell.h"
 #include "shell/menu_model.h"
 #include "shell/shortcuts.h"
@@ -9,9 +12,8 @@ namespace jex_studio::shell::gtk {
 namespace {
 
 constexpr const char kWindowTitle[] = "Keyboard Shortcuts";
-constexpr const char kSectionName[] = "studio";
-// Shortcuts per column before the window starts another one: the studio's keys fit in two
-// columns, so the window opens on one page that shows them all.
+// Shortcuts per column before the window starts another one: each section's keys fit in two
+// columns, so each opens on one page that shows them all.
 constexpr int kColumnHeight = 20;
 
 void shortcuts_destroy_cb(GtkWidget*, gpointer data) {
@@ -21,12 +23,22 @@ void shortcuts_destroy_cb(GtkWidget*, gpointer data) {
 }  // namespace
 
 GtkWindow* build_shortcuts_window(const std::vector<ShortcutGroup>& groups) {
-    // Each part visible before it is added, and the section named on the window only once it
-    // is in: otherwise the window opens on its empty search page.
-    GtkWidget* section =
-        GTK_WIDGET(g_object_new(GTK_TYPE_SHORTCUTS_SECTION, "section-name", kSectionName,
-                                "max-height", kColumnHeight, "visible", TRUE, nullptr));
+    auto* window = GTK_WINDOW(
+        g_object_new(GTK_TYPE_SHORTCUTS_WINDOW, "title", kWindowTitle, "modal", TRUE, nullptr));
+    // One section (a page the window's header chooses) for each page the groups name, in their
+    // order. Each part visible before it is added, and the first section named on the window only
+    // once it is in: otherwise the window opens on its empty search page.
+    std::vector<std::string> names;
+    GtkWidget* section = nullptr;
     for (const ShortcutGroup& group : groups) {
+        if (names.empty() || group.section != names.back()) {
+            names.push_back(group.section);
+            section = GTK_WIDGET(g_object_new(GTK_TYPE_SHORTCUTS_SECTION, "section-name",
+                                              std::to_string(names.size()).c_str(), "title",
+                                              group.section.c_str(), "max-height", kColumnHeight,
+                                              "visible", TRUE, nullptr));
+            gtk_container_add(GTK_CONTAINER(window), section);
+        }
         GtkWidget* box = GTK_WIDGET(g_object_new(GTK_TYPE_SHORTCUTS_GROUP, "title",
                                                  group.title.c_str(), "visible", TRUE, nullptr));
         for (const Shortcut& shortcut : group.shortcuts)
@@ -36,10 +48,7 @@ GtkWindow* build_shortcuts_window(const std::vector<ShortcutGroup>& groups) {
                                   "title", shortcut.title.c_str(), "visible", TRUE, nullptr)));
         gtk_container_add(GTK_CONTAINER(section), box);
     }
-    auto* window = GTK_WINDOW(
-        g_object_new(GTK_TYPE_SHORTCUTS_WINDOW, "title", kWindowTitle, "modal", TRUE, nullptr));
-    gtk_container_add(GTK_CONTAINER(window), section);
-    g_object_set(window, "section-name", kSectionName, nullptr);
+    g_object_set(window, "section-name", "1", nullptr);
     return window;
 }
 

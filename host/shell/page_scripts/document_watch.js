@@ -134,6 +134,11 @@
             log(line, kind);
             return null;
         },
+        // A command of the editor's (the command table's id), whatever has the focus.
+        command({name}) {
+            document.dispatchEvent(new CustomEvent('jex-editor:command', {detail: String(name)}));
+            return null;
+        },
         // The bar above the editor (disk_bar.js builds it).
         bar({state, text}) {
             document.dispatchEvent(

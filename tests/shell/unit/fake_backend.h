@@ -53,6 +53,8 @@ struct FakeBackend : Backend {
             } else if (verb == "bar") {
                 bar =
                     request["state"].get<std::string>() + " " + request["text"].get<std::string>();
+            } else if (verb == "command") {
+                editor_commands.push_back(request["name"].get<std::string>());
             } else if (verb == "abandon") {
                 abandoned.push_back(request["token"].get<std::uint64_t>());
             } else if (verb == "put" && request["token"].get<std::uint64_t>() == 0) {
@@ -84,7 +86,7 @@ struct FakeBackend : Backend {
         return last_timer;
     }
     void cancel_timer(TimerId id) override { timers.erase(id); }
-    void execute_editing_command(MenuAction action) override { edits.push_back(action); }
+    void execute_editing_command(const std::string& command) override { edits.push_back(command); }
     void reload_page() override { ++reloads; }
     void show_page_failure(const std::string& text) override { failure = text; }
 
@@ -93,7 +95,7 @@ struct FakeBackend : Backend {
     void minimize() override {}
     void toggle_maximized() override {}
     void show_about() override {}
-    void show_shortcuts(const std::vector<ShortcutGroup>&) override {}
+    void show_shortcuts(const std::vector<ShortcutGroup>&) override { ++shortcuts_shown; }
 
     void choose_file_to_open(const std::string& folder,
                              Reply<std::optional<std::string>> done) override {
@@ -200,7 +202,9 @@ struct FakeBackend : Backend {
     int closed = 0;
     int reloads = 0;
     std::string failure;
-    std::vector<MenuAction> edits;
+    std::vector<std::string> edits;
+    int shortcuts_shown = 0;
+    std::vector<std::string> editor_commands;  // the editor's commands the page was told to run
     std::deque<std::function<void()>> later;
     std::vector<std::function<void()>> held;
 

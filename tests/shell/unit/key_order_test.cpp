@@ -18,7 +18,7 @@ TEST(PageKeyOrder, ThePageComesFirstWhileItAnswers) {
 // A key the page hands back gets its menu action once, whenever the page hands it back.
 TEST(PageKeyOrder, AKeyHandedBackRunsItsMenuActionOnce) {
     PageKeyOrder order;
-    order.given_to_page(press(1), MenuAction::Save);
+    order.given_to_page(press(1), "save");
     EXPECT_TRUE(order.handed_back(press(1)));
     EXPECT_TRUE(order.page_stopped_answering().empty());
     // Keys the page never had (its own keys, or keys nobody tracked) run as they come.
@@ -27,11 +27,10 @@ TEST(PageKeyOrder, AKeyHandedBackRunsItsMenuActionOnce) {
 
 TEST(PageKeyOrder, APageThatStopsAnsweringGivesUpTheMenuKeysItHolds) {
     PageKeyOrder order;
-    order.given_to_page(press(1), MenuAction::Save);
-    order.given_to_page(press(2), MenuAction::Find);  // the editor's own: waits for the page
-    order.given_to_page(press(3), MenuAction::CloseWindow);
-    EXPECT_EQ(order.page_stopped_answering(),
-              (std::vector<MenuAction>{MenuAction::Save, MenuAction::CloseWindow}));
+    order.given_to_page(press(1), "save");
+    order.given_to_page(press(2), "find");  // the editor's own: waits for the page
+    order.given_to_page(press(3), "close");
+    EXPECT_EQ(order.page_stopped_answering(), (std::vector<std::string>{"save", "close"}));
     // Reported again: nothing new to run.
     EXPECT_TRUE(order.page_stopped_answering().empty());
     // While it does not answer, the keys it hands back still pass through the page's route, so
@@ -44,7 +43,7 @@ TEST(PageKeyOrder, APageThatStopsAnsweringGivesUpTheMenuKeysItHolds) {
 
 TEST(PageKeyOrder, AGonePageHoldsNothing) {
     PageKeyOrder order;
-    order.given_to_page(press(1), MenuAction::Save);
+    order.given_to_page(press(1), "save");
     order.page_gone();
     EXPECT_TRUE(order.page_stopped_answering().empty());
 }

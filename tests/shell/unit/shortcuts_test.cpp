@@ -25,8 +25,9 @@ const Shortcut* find_keys(const std::vector<ShortcutGroup>& groups, const std::s
 TEST(Shortcuts, GroupsFollowTheMenusWithKeysThenThePageKeys) {
     const auto groups = studio_shortcuts(default_menu_bar("JEX Studio"));
     // Window has no item with a key, so it has no group.
-    EXPECT_EQ(titles(groups), (std::vector<std::string>{"JEX Studio", "File", "Edit", "View",
-                                                        "Help", "Actions", "Editor"}));
+    EXPECT_EQ(titles(groups),
+              (std::vector<std::string>{"JEX Studio", "File", "Edit", "View", "Help", "Actions",
+                                        "Editor", "Completion list", "Moving and selecting"}));
 }
 
 TEST(Shortcuts, ListEveryKeyOfTheStudio) {
@@ -41,7 +42,10 @@ TEST(Shortcuts, ListEveryKeyOfTheStudio) {
         {"<Primary>question", "Keyboard Shortcuts"},
         {"<Primary>Return", "Encode"},
         {"<Primary>r", "Run"},
-        {"Tab", "Insert four blanks, or indent the selected lines"},
+        {"Tab", "Insert one level of indentation, or indent the selected lines"},
+        {"<Shift><Primary>k", "Delete the lines"},
+        {"<Shift>Tab <Primary>bracketleft", "Take one level of indentation off"},
+        {"<Primary>Home", "Start of the text (with Shift: select)"},
         {"<Primary>slash", "Comment or uncomment the lines"},
         {"<Alt>Up", "Move the lines up"},
         {"<Primary>d", "Select the next occurrence of the selection"},
@@ -60,8 +64,8 @@ TEST(Shortcuts, ListEveryKeyOfTheStudio) {
 TEST(Shortcuts, FollowTheMenuTableItIsGiven) {
     // An item added to the table shows without further work; an item without a key does not.
     auto bar = default_menu_bar("JEX Studio");
-    bar[2].sections.push_back({{"Find\u2026", MenuAction::SelectAll, "<Primary>f"},
-                               {"Nothing", MenuAction::SelectAll, ""}});
+    bar[2].sections.push_back(
+        {{"Find\u2026", "select-all", "<Primary>f"}, {"Nothing", "select-all", ""}});
     const auto groups = studio_shortcuts(bar);
     const Shortcut* find = find_keys(groups, "<Primary>f");
     ASSERT_NE(find, nullptr);
@@ -71,13 +75,25 @@ TEST(Shortcuts, FollowTheMenuTableItIsGiven) {
             EXPECT_NE(shortcut.title, "Nothing");
 }
 
-TEST(Shortcuts, NoKeyIsListedTwice) {
+// A key does one thing where it is pressed: the completion list, while open, takes the arrows,
+// Enter and Escape from the editor, so those two groups may share keys; no other two may.
+TEST(Shortcuts, NoKeyIsListedTwiceInOnePlace) {
     std::vector<std::string> keys;
-    for (const auto& group : studio_shortcuts(default_menu_bar("JEX Studio")))
-        for (const auto& shortcut : group.shortcuts)
-            keys.push_back(shortcut.keys);
+    for (const auto& group : studio_shortcuts(default_menu_bar("JEX Studio"))) {
+        if (group.title == "Completion list")
+            continue;
+        for (const auto& shortcut : group.shortcuts) {
+            std::string_view all = shortcut.keys;
+            while (!all.empty()) {
+                const auto blank = all.find(' ');
+                keys.emplace_back(all.substr(0, blank));
+                all.remove_prefix(blank == std::string_view::npos ? all.size() : blank + 1);
+            }
+        }
+    }
     std::sort(keys.begin(), keys.end());
-    EXPECT_EQ(std::adjacent_find(keys.begin(), keys.end()), keys.end());
+    const auto twice = std::adjacent_find(keys.begin(), keys.end());
+    EXPECT_EQ(twice, keys.end()) << *twice;
 }
 
 }  // namespace

@@ -66,26 +66,40 @@ TEST_F(ShortcutsWindow, ListsEveryKeyOfTheTableInItsGroup) {
     gtk_widget_destroy(GTK_WIDGET(window));
 }
 
-// Shown, the window opens on the studio's keys, not on an empty page of its own.
+// The widgets of `type` inside `widget`, in the order the window holds them.
+std::vector<GtkWidget*> widgets_of(GtkWidget* widget, GType type) {
+    std::vector<GtkWidget*> found;
+    if (G_TYPE_CHECK_INSTANCE_TYPE(widget, type))
+        found.push_back(widget);
+    if (GTK_IS_CONTAINER(widget)) {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+        for (GList* child = children; child != nullptr; child = child->next) {
+            const auto inner = widgets_of(GTK_WIDGET(child->data), type);
+            found.insert(found.end(), inner.begin(), inner.end());
+        }
+        g_list_free(children);
+    }
+    return found;
+}
+
+// Shown, the window opens on the studio's menus and actions, every one of them on that first page
+// (not on an empty page of its own), and offers the editor's keys on pages of their own.
 TEST_F(ShortcutsWindow, OpensOnTheKeys) {
     GtkWindow* window = build_shortcuts_window(studio_shortcuts(default_menu_bar("JEX Studio")));
     gtk_widget_show(GTK_WIDGET(window));
     while (!gtk_widget_get_mapped(GTK_WIDGET(window)) || gtk_events_pending())
         gtk_main_iteration();
-    std::vector<GtkWidget*> shortcuts;
-    std::vector<GtkWidget*> pending = {GTK_WIDGET(window)};
-    while (!pending.empty()) {
-        GtkWidget* widget = pending.back();
-        pending.pop_back();
-        if (GTK_IS_SHORTCUTS_SHORTCUT(widget))
-            shortcuts.push_back(widget);
-        if (GTK_IS_CONTAINER(widget)) {
-            GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
-            for (GList* child = children; child != nullptr; child = child->next)
-                pending.push_back(GTK_WIDGET(child->data));
-            g_list_free(children);
-        }
+    const auto sections = widgets_of(GTK_WIDGET(window), GTK_TYPE_SHORTCUTS_SECTION);
+    std::vector<std::string> titles;
+    for (GtkWidget* section : sections) {
+        gchar* title = nullptr;
+        g_object_get(section, "title", &title, nullptr);
+        titles.push_back(title);
+        g_free(title);
     }
+    EXPECT_EQ(titles, (std::vector<std::string>{"Studio", "Editor", "Moving and selecting"}));
+    ASSERT_FALSE(sections.empty());
+    const auto shortcuts = widgets_of(sections.front(), GTK_TYPE_SHORTCUTS_SHORTCUT);
     ASSERT_FALSE(shortcuts.empty());
     for (GtkWidget* shortcut : shortcuts) {
         gchar* keys = nullptr;

@@ -10,7 +10,6 @@
 
 #include "fake_backend.h"
 #include "fixtures.h"
-#include "shell/editor_commands.h"
 
 namespace jex_studio::shell {
 namespace {
@@ -162,12 +161,12 @@ TEST_F(StudioTest, ClosingAsksOnlyWhenTheEditorChanged) {
 
     backend.editor = "int main; int more;";
     backend.save_answer = SaveChoice::Cancel;
-    studio.menu_action(MenuAction::Quit);
+    studio.menu_action("quit");
     backend.settle();
     EXPECT_EQ(backend.closed, 1);
     ASSERT_EQ(backend.questions.size(), 1u);
     backend.save_answer = SaveChoice::Discard;
-    studio.menu_action(MenuAction::CloseWindow);
+    studio.menu_action("close");
     backend.settle();
     EXPECT_EQ(backend.closed, 2);
 }
@@ -180,28 +179,42 @@ TEST_F(StudioTest, SaveWritesThePagesTextThatArrivesLate) {
     backend.editor = "int reported; int typed_since;";
     backend.save_path = (dir / "late.c").string();
     backend.hold_page_answers = true;
-    studio.menu_action(MenuAction::Save);
+    studio.menu_action("save");
     backend.settle();  // the dialog has answered; the page not yet
     EXPECT_FALSE(fs::exists(dir / "late.c"));
-    studio.menu_action(MenuAction::Save);  // a second Save meanwhile waits for the first
+    studio.menu_action("save");  // a second Save meanwhile waits for the first
     backend.release_page_answers();
     backend.settle();
     EXPECT_EQ(testing::read_file(dir / "late.c"), "int reported; int typed_since;");
     EXPECT_EQ(backend.save_dialogs, 1);
 }
 
-// Undo, Redo and the find commands go to the editor, without asking the page first; the
-// clipboard's commands are the engine's, where the focus is.
-TEST_F(StudioTest, EditorCommandsGoToTheEditor) {
-    for (const MenuAction action :
-         {MenuAction::Undo, MenuAction::Redo, MenuAction::Find, MenuAction::GoToLine}) {
-        backend.scripts.clear();
-        studio.menu_action(action);
-        EXPECT_EQ(backend.scripts, std::vector<std::string>{editor_command_script(action)});
-    }
+// Each menu command goes to its owner in the command table: the editor's to the page's document
+// script without asking the page first, the clipboard's to the engine where the focus is; the
+// host's own open a dialog or change the window.
+TEST_F(StudioTest, MenuCommandsGoToTheirOwners) {
+    const std::vector<std::string> editor = {"undo",          "redo",    "find",      "find-next",
+                                             "find-previous", "replace", "go-to-line"};
+    for (const std::string& command : editor)
+        studio.menu_action(command);
+    EXPECT_EQ(backend.editor_commands, editor);
     EXPECT_TRUE(backend.edits.empty());
-    studio.menu_action(MenuAction::Copy);
-    EXPECT_EQ(backend.edits, std::vector<MenuAction>{MenuAction::Copy});
+
+    for (const std::string command : {"cut", "copy", "paste", "select-all"})
+        studio.menu_action(command);
+    EXPECT_EQ(backend.edits, (std::vector<std::string>{"cut", "copy", "paste", "select-all"}));
+    EXPECT_EQ(backend.editor_commands, editor);
+
+    studio.menu_action("open");
+    backend.settle();
+    EXPECT_EQ(backend.open_dialogs, 1);
+    studio.menu_action("shortcuts");
+    EXPECT_EQ(backend.shortcuts_shown, 1);
+    // A name the table does not hold, and the page's own keys, do nothing here.
+    for (const std::string command : {"no-such-command", "encode"})
+        studio.menu_action(command);
+    EXPECT_EQ(backend.editor_commands, editor);
+    EXPECT_EQ(backend.edits.size(), 4u);
 }
 
 TEST_F(StudioTest, ASignalEndsTheLoopAtOnceWithoutAsking) {
