@@ -5,15 +5,23 @@ import {defaultKeymap, history, historyKeymap, isolateHistory} from '@codemirror
 import {bracketMatching, indentOnInput, indentUnit} from '@codemirror/language';
 import {lintGutter, lintKeymap, setDiagnostics} from '@codemirror/lint';
 import {highlightSelectionMatches} from '@codemirror/search';
-import {Annotation, EditorState, Prec, Transaction} from '@codemirror/state';
+import {Annotation, Compartment, EditorState, Prec, Transaction} from '@codemirror/state';
 import {drawSelection, EditorView, highlightActiveLine, highlightActiveLineGutter, highlightSpecialChars, keymap, lineNumbers, placeholder} from '@codemirror/view';
 
 import {cLanguage} from './c_language.js';
 import {COMMANDS} from './commands.js';
 import {findPanel} from './find_panel.js';
+import {detectIndentation} from './indentation.js';
 import {editorKeys} from './keys.js';
 
-const INDENT = '    ';
+// The start text is indented by four blanks and shows tabs four wide; a text put in later
+// brings its own indentation (indentation.js).
+const START_INDENTATION = {
+    unit: '    ',
+    tabSize: 4
+};
+const indentationSettings =
+    ({unit, tabSize}) => [EditorState.tabSize.of(tabSize), indentUnit.of(unit)];
 // Ctrl+Enter is the page's Encode key: the editor leaves it (and inserts no blank line).
 const PAGE_KEYS = ['Mod-Enter'];
 const libraryKeys = defaultKeymap.filter((binding) => !PAGE_KEYS.includes(binding.key));
@@ -94,6 +102,8 @@ function keyboardFocusRing() {
 // after every change of the text that the value setter did not make.
 export function createEditor({text, placeholderText, onUserChange}) {
     const focusScroll = scrollKeptAcrossFocus();
+    const indentation = new Compartment();
+    let indentationNow = START_INDENTATION;
     const extensions = [
         escapeThenTab,
         keyboardFocusRing(),
@@ -109,8 +119,6 @@ export function createEditor({text, placeholderText, onUserChange}) {
         lintGutter(),
         autocompletion({selectOnOpen: false, activateOnTyping: true}),
         EditorState.allowMultipleSelections.of(true),
-        EditorState.tabSize.of(INDENT.length),
-        indentUnit.of(INDENT),
         cLanguage(),
         findPanel(),
         focusScroll.extension,
@@ -132,8 +140,14 @@ export function createEditor({text, placeholderText, onUserChange}) {
             queueMicrotask(onUserChange);
         }),
     ];
-    const newState = (doc) => EditorState.create({doc, extensions});
-    const view = new EditorView({state: newState(text)});
+    const stateOf = (doc) => EditorState.create(
+        {doc, extensions: [indentation.of(indentationSettings(indentationNow)), ...extensions]});
+    const view = new EditorView({state: stateOf(text)});
+    // An empty text (Clear, an empty file) says nothing of indentation: the last one stays.
+    const takeIndentation = (replacement) => {
+        if (replacement.trim() !== '')
+            indentationNow = detectIndentation(replacement);
+    };
 
     const editor = {
         view,
@@ -143,7 +157,8 @@ export function createEditor({text, placeholderText, onUserChange}) {
         // the old text go either way.
         setText(replacement, historyKind, {quiet = false} = {}) {
             if (historyKind === 'fresh') {
-                view.setState(newState(replacement));
+                takeIndentation(replacement);
+                view.setState(stateOf(replacement));
                 focusScroll.forget();
                 view.scrollDOM.scrollTop = 0;
                 view.scrollDOM.scrollLeft = 0;
@@ -151,10 +166,12 @@ export function createEditor({text, placeholderText, onUserChange}) {
                 return;
             }
             const {state} = view;
+            takeIndentation(replacement);
             view.dispatch({
                 changes: {from: 0, to: state.doc.length, insert: replacement},
                 selection: {anchor: 0},
                 effects: [
+                    indentation.reconfigure(indentationSettings(indentationNow)),
                     ...[].concat(setDiagnostics(state, []).effects ?? []),
                     EditorView.scrollIntoView(0, {y: 'start'})
                 ],

@@ -41,7 +41,7 @@ TEST(Shortcuts, ListEveryKeyOfTheStudio) {
         {"<Primary>question", "Keyboard Shortcuts"},
         {"<Primary>Return", "Encode"},
         {"<Primary>r", "Run"},
-        {"Tab", "Insert four blanks, or indent the selected lines"},
+        {"Tab", "Insert one level of indentation, or indent the selected lines"},
         {"<Primary>slash", "Comment or uncomment the lines"},
         {"<Alt>Up", "Move the lines up"},
         {"<Primary>d", "Select the next occurrence of the selection"},
