@@ -118,3 +118,64 @@ test('Enter, Tab, Shift+Tab and the comment toggle keep to a tab-indented file',
     assert.ok(!/\n {2,}/.test(await value(page)), 'no line indented with blanks');
     assert.deepEqual(page.errors, []);
 });
+
+// The completion's state, from the editor's state: the list on screen, or a source still asked.
+const completionState = (page) => page.evaluate(() => {
+    const view = document.querySelector('.cm-content').cmTile.root.view;
+    const field = view.state.values.find((v) => v && Array.isArray(v.active) && 'open' in v);
+    const pending = field.active.some((source) => source.state === 1);
+    const labels = field.open ? field.open.options.map((o) => o.completion.label) : null;
+    return {pending, labels};
+});
+async function listAfterTyping(page, before, typed, keys = []) {
+    await setText(page, before);
+    await caretTo(page, before.length);
+    await page.keyboard.type(typed);
+    for (const key of keys)
+        await page.keyboard.press(key);
+    await page.waitForFunction(() => {
+        const view = document.querySelector('.cm-content').cmTile.root.view;
+        const field = view.state.values.find((v) => v && Array.isArray(v.active) && 'open' in v);
+        return !field.active.some((source) => source.state === 1);
+    });
+    return (await completionState(page)).labels;
+}
+
+test('completion as you type only where code is written', async (t) => {
+    const page = await openPage(t, STUDIO);
+    const words = 'int counter, count;\n#include <stdio.h>\nint sta;\n';
+    const none = [
+        ['in a block comment', words + '/* the main ', 'ret'],
+        ['in a line comment', words + '// the main ', 'ret'],
+        ['in a string', words + 'x = ("', 'au'],
+        ['in a character literal', words + 'c = \'', 'au'],
+        ['in an #include file name', words + '#include <', 'st'],
+        ['in a quoted #include file name', words + '#include "', 'st'],
+        ['after one character', words + 'int main(void) { ', 'H'],
+        ['after one character, lower case', words + 'int main(void) { ', 'r'],
+    ];
+    for (const [name, before, typed] of none)
+        assert.equal(await listAfterTyping(page, before, typed), null, name);
+    // In code: each word once, keywords and the text's words, never the word being typed.
+    const code = await listAfterTyping(page, words + 'int main(void) { ', 'ret');
+    assert.ok(code.includes('return'), code.join());
+    assert.equal(code.filter((label) => label === 'return').length, 1);
+    assert.ok(!code.includes('ret'));
+    assert.equal(new Set(code).size, code.length, 'no duplicates');
+    const own = await listAfterTyping(page, words, 'count');
+    assert.ok(own.includes('counter') && !own.includes('count'), own.join());
+    assert.ok(!(await listAfterTyping(page, words, 'sta')).includes('sta'));
+    // A directive at the start of a line.
+    assert.ok((await listAfterTyping(page, words, '#inc')).includes('#include'));
+    // Ctrl+Space opens the list anywhere, after any number of characters.
+    const asked = await listAfterTyping(page, words + 'int main(void) { ', 'r', ['Control+Space']);
+    assert.ok(asked.includes('return'), String(asked));
+    // Down in a comment goes to the next line.
+    await listAfterTyping(page, words + '/* the main \n*/', '', []);
+    await caretTo(page, (words + '/* the main ').length);
+    await page.keyboard.type('ret');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.type('X');
+    assert.ok((await value(page)).endsWith('/* the main ret\n*/X'), await value(page));
+    assert.deepEqual(page.errors, []);
+});

@@ -1,6 +1,6 @@
 // The editor component: the only code that touches the editor's state. Everything else uses the
 // small surface it returns (text, set the text, run a command, follow changes).
-import {autocompletion, completionKeymap, completionStatus} from '@codemirror/autocomplete';
+import {completionKeymap, completionStatus} from '@codemirror/autocomplete';
 import {defaultKeymap, history, historyKeymap, isolateHistory} from '@codemirror/commands';
 import {bracketMatching, indentOnInput, indentUnit} from '@codemirror/language';
 import {lintGutter, lintKeymap, setDiagnostics} from '@codemirror/lint';
@@ -117,7 +117,6 @@ export function createEditor({text, placeholderText, onUserChange}) {
         bracketMatching(),
         highlightSelectionMatches(),
         lintGutter(),
-        autocompletion({selectOnOpen: false, activateOnTyping: true}),
         EditorState.allowMultipleSelections.of(true),
         cLanguage(),
         findPanel(),
