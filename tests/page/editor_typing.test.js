@@ -179,3 +179,23 @@ test('completion as you type only where code is written', async (t) => {
     assert.ok((await value(page)).endsWith('/* the main ret\n*/X'), await value(page));
     assert.deepEqual(page.errors, []);
 });
+
+test('a line of one long name comes into the editor within the open\'s time limit', async (t) => {
+    const page = await openPage(t, STUDIO);
+    // An open that takes longer than this is refused; before, a name ten times as long took a
+    // hundred times longer (100 kB: 9 s).
+    const OPEN_LIMIT_MS = 10000;
+    for (const size of [100000, 1000000]) {
+        await setText(page, `int ${'a'.repeat(size)} = 1;\nsize_t n;`);
+        // The line after it parsed and drawn in colour.
+        await page.waitForFunction(
+            () => [...document.querySelectorAll('.cm-line .tok-type')].some(
+                (span) => span.textContent === 'size_t'),
+            null, {timeout: OPEN_LIMIT_MS});
+        // Typing at the end of the long line.
+        await caretTo(page, size + 4);
+        await page.keyboard.type('_b');
+        assert.ok((await value(page)).endsWith('a_b = 1;\nsize_t n;'));
+    }
+    assert.deepEqual(page.errors, []);
+});

@@ -31,7 +31,31 @@ const highlighter = tagHighlighter([
     {tag: [tags.meta, tags.processingInstruction], class: 'tok-preprocessor'},
 ]);
 
-const cMode = StreamLanguage.define(c);
+// A long name, as minified or generated C has: the C mode tests each name against /.+_t$/ for
+// a type, which backtracks over the whole name at each of its characters, a time growing with
+// the square of its length (a 1 MB name would take minutes). The mode sees a name longer than
+// LONG_NAME as its start and its last two characters: no keyword is that long, and a `_t` type
+// is still told by its end.
+const LONG_NAME = 128;
+function shortCurrent() {
+    const name = this.string.slice(this.start, this.pos);
+    return name.length > LONG_NAME ? name.slice(0, LONG_NAME - 2) + name.slice(-2) : name;
+}
+const cWithLongNames = {
+    ...c,
+    token(stream, state) {
+        if (stream.string.length <= LONG_NAME)
+            return c.token(stream, state);
+        stream.current = shortCurrent;
+        try {
+            return c.token(stream, state);
+        } finally {
+            delete stream.current;
+        }
+    },
+};
+
+const cMode = StreamLanguage.define(cWithLongNames);
 
 const KEYWORD_OPTIONS = KEYWORDS.map((label) => ({label, type: 'keyword'}));
 const KEYWORD_SET = new Set(KEYWORDS);
