@@ -38,4 +38,9 @@ std::string editor_command_script(MenuAction action) {
            std::string(name) + "'}));";
 }
 
+std::string editor_zoom_script(int percent) {
+    return "document.dispatchEvent(new CustomEvent('jex-editor:zoom', {detail: '" +
+           std::to_string(percent) + "'}));";
+}
+
 }  // namespace jex_studio::shell

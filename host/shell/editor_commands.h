@@ -11,5 +11,7 @@ namespace jex_studio::shell {
 // page_events.js). Undo and Redo act on the editor's own history whatever has the focus (a field
 // of the find bar keeps its own). Empty for an action that is not the editor's.
 std::string editor_command_script(MenuAction action);
+// Sets the size of the editor's text to `percent` of the page's (the `jex-editor:zoom` event).
+std::string editor_zoom_script(int percent);
 
 }  // namespace jex_studio::shell

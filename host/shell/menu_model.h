@@ -25,6 +25,9 @@ enum class MenuAction {
     FindPrevious,
     Replace,
     GoToLine,
+    ZoomIn,  // the editor's text
+    ZoomOut,
+    ZoomReset,
     ToggleFullScreen,
     Minimize,
     Maximize,

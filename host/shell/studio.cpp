@@ -4,6 +4,7 @@
 
 #include "core/recovery_store.h"
 #include "shell/editor_commands.h"
+#include "shell/window_size.h"
 
 namespace jex_studio::shell {
 
@@ -52,7 +53,8 @@ Studio::Studio(Backend& backend, const ApplicationContext& context, CommandWorke
       questions_(backend),
       document_(std::make_shared<DocumentSession>(backend, questions_, context.window.title,
                                                   open_recovery_store(backend.state_directory()),
-                                                  working_folder())) {}
+                                                  working_folder())),
+      zoom_percent_(load_window_placement(backend.state_directory()).zoom_percent) {}
 
 Studio::~Studio() = default;
 
@@ -61,6 +63,10 @@ void Studio::page_call(std::string_view message, bool from_page_origin, CallRepl
 }
 
 void Studio::document_message(std::string_view message) {
+    // A page (re)started: its editor takes the kept text size. The report's header, as the
+    // document script writes it, comes first; the text after it may be megabytes.
+    if (message.starts_with(R"({"kind":"started")"))
+        backend_.run_in_page(editor_zoom_script(zoom_percent_));
     document_->page_message(message);
 }
 
@@ -114,6 +120,15 @@ void Studio::menu_action(MenuAction action) {
         case MenuAction::GoToLine:
             backend_.run_in_page(editor_command_script(action));
             return;
+        case MenuAction::ZoomIn:
+            zoom_editor(zoom_in(zoom_percent_));
+            return;
+        case MenuAction::ZoomOut:
+            zoom_editor(zoom_out(zoom_percent_));
+            return;
+        case MenuAction::ZoomReset:
+            zoom_editor(100);
+            return;
         case MenuAction::ToggleFullScreen:
             backend_.toggle_fullscreen();
             return;
@@ -127,6 +142,16 @@ void Studio::menu_action(MenuAction action) {
             backend_.show_shortcuts(studio_shortcuts(default_menu_bar(context_.product_name)));
             return;
     }
+}
+
+void Studio::zoom_editor(int percent) {
+    zoom_percent_ = percent;
+    backend_.run_in_page(editor_zoom_script(percent));
+    const std::string folder = backend_.state_directory();
+    WindowPlacement placement = load_window_placement(folder);
+    placement.zoom_percent = percent;
+    // Not kept where the state folder cannot be used: the zoom still holds for this run.
+    (void)save_window_placement(folder, placement);
 }
 
 void Studio::page_asks_for_file() {

@@ -56,6 +56,9 @@ class Studio final : public ShellEvents {
     PageQuestions questions_;
     PageCrashes crashes_;
     std::shared_ptr<DocumentSession> document_;
+    int zoom_percent_ = 100;  // the editor's text size, kept with the window's placement
+
+    void zoom_editor(int percent);
 };
 
 // The text that replaces a page that keeps dying; names where the text is kept, if anywhere.

@@ -199,3 +199,63 @@ test('a line of one long name comes into the editor within the open\'s time limi
     }
     assert.deepEqual(page.errors, []);
 });
+
+test(
+    'the find bar matches whole words or a regular expression, with the same counter',
+    async (t) => {
+        const page = await openPage(t, STUDIO);
+        await setText(page, 'ab abc ab_x Ab\nab');
+        await caretTo(page, 0);
+        await page.keyboard.press('Control+f');
+        const count = () => page.$eval('.find-count', (el) => el.textContent);
+        const press = (label) => page.click(`button[aria-label="${label}"]`);
+        await page.keyboard.type('ab');
+        assert.equal(await count(), '1 of 5');
+        await press('Match whole word');
+        assert.equal(await count(), '1 of 3');
+        await press('Match case');
+        assert.equal(await count(), '1 of 2');
+        await press('Match case');
+        await press('Match whole word');
+        await press('Regular expression');
+        await page.fill('.find-field', 'a[bc]+c');
+        assert.equal(await count(), '1 of 1');
+        await page.fill('.find-field', '^ab$');
+        assert.equal(await count(), '1 of 1');
+        await page.keyboard.press('Enter');
+        assert.equal(
+            await page.evaluate(
+                () => document.querySelector('.cm-content')
+                          .cmTile.root.view.state.selection.main.from),
+            15);
+        // Not a valid expression: nothing found, nothing thrown.
+        await page.fill('.find-field', 'a(');
+        assert.equal(await count(), 'No results');
+        assert.deepEqual(
+            await page.$$eval(
+                '.find-bar button[aria-pressed]',
+                (buttons) => buttons.map((b) => [b.textContent, b.getAttribute('aria-pressed')])),
+            [['Aa', 'false'], ['W', 'false'], ['.*', 'true']]);
+        assert.deepEqual(page.errors, []);
+    });
+
+test('the editor\'s text zooms alone, its lines keeping their spacing', async (t) => {
+    const page = await openPage(t, STUDIO);
+    const look = () => page.$eval('.cm-line', (el) => {
+        const style = getComputedStyle(el);
+        return [style.fontSize, style.lineHeight];
+    });
+    const zoom = (detail) => page.evaluate(
+        (d) => document.dispatchEvent(new CustomEvent('jex-editor:zoom', {detail: d})), detail);
+    const logSize = () => page.$eval('#output-content', (el) => getComputedStyle(el).fontSize);
+    const logBefore = await logSize();
+    assert.deepEqual(await look(), ['13px', '20.8px']);
+    await zoom('150');
+    assert.deepEqual(await look(), ['19.5px', '31.2px']);
+    assert.equal(await logSize(), logBefore, 'the page around the editor keeps its size');
+    for (const bad of ['0', '10', '1000', 'big', '1.5'])
+        await zoom(bad);
+    assert.deepEqual(await look(), ['19.5px', '31.2px'], 'a bad size changes nothing');
+    await zoom('100');
+    assert.deepEqual(await look(), ['13px', '20.8px']);
+});

@@ -6,7 +6,7 @@ import {bracketMatching, indentOnInput, indentUnit} from '@codemirror/language';
 import {lintGutter, lintKeymap, setDiagnostics} from '@codemirror/lint';
 import {highlightSelectionMatches} from '@codemirror/search';
 import {Annotation, Compartment, EditorState, Prec, Transaction} from '@codemirror/state';
-import {drawSelection, EditorView, highlightActiveLine, highlightActiveLineGutter, highlightSpecialChars, keymap, lineNumbers, placeholder} from '@codemirror/view';
+import {drawSelection, EditorView, highlightActiveLine, highlightActiveLineGutter, highlightSpecialChars, keymap, lineNumbers, placeholder, tooltips} from '@codemirror/view';
 
 import {cLanguage} from './c_language.js';
 import {COMMANDS} from './commands.js';
@@ -98,6 +98,15 @@ function keyboardFocusRing() {
     });
 }
 
+// Tooltips (a diagnostic's message, the completion list) in a layer of the page's own, not inside
+// the editor, so one near the editor's edge is not cut off there: it stays inside the window.
+function tooltipLayer() {
+    const layer = document.createElement('div');
+    layer.id = 'code-editor-tooltips';
+    document.body.append(layer);
+    return tooltips({parent: layer});
+}
+
 // `text` begins the editor's history; the caller puts `view.dom` in place. `onUserChange` is called
 // after every change of the text that the value setter did not make.
 export function createEditor({text, placeholderText, onUserChange}) {
@@ -117,6 +126,7 @@ export function createEditor({text, placeholderText, onUserChange}) {
         bracketMatching(),
         highlightSelectionMatches(),
         lintGutter(),
+        tooltipLayer(),
         EditorState.allowMultipleSelections.of(true),
         cLanguage(),
         findPanel(),
@@ -187,6 +197,12 @@ export function createEditor({text, placeholderText, onUserChange}) {
             return run ? run(view) : false;
         },
         focus: () => view.focus(),
+        // The text's size in percent of the page's; the caret's line stays in view.
+        zoom(percent) {
+            view.dom.style.setProperty('--editor-zoom', String(percent / 100));
+            view.requestMeasure();
+            view.dispatch({effects: EditorView.scrollIntoView(view.state.selection.main.head)});
+        },
     };
     return editor;
 }
