@@ -4,7 +4,7 @@
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const {useBrowser, openPage, STUDIO} = require('./harness');
+const {useBrowser, openPage, setPlan, STUDIO} = require('./harness');
 
 useBrowser();
 
@@ -258,4 +258,28 @@ test('the editor\'s text zooms alone, its lines keeping their spacing', async (t
     assert.deepEqual(await look(), ['19.5px', '31.2px'], 'a bad size changes nothing');
     await zoom('100');
     assert.deepEqual(await look(), ['13px', '20.8px']);
+});
+
+test('with many errors the log shows the first one; short lines keep it at its end', async (t) => {
+    const page = await openPage(
+        t, {host: {get_cluster_status: {hold: true}, run_gpu_benchmark: {hold: true}}, ...STUDIO});
+    const errors = Array.from(
+        {length: 60}, (_, i) => `/tmp/x/jex_gui_input.c:${i + 1}:1: error: number ${i + 1}`);
+    await setPlan(page, 'transpile_code', {reject: 'Compilation failed:\n' + errors.join('\n')});
+    await page.click('#encode-btn');
+    await page.waitForSelector('#output-content > .error');
+    // The first error's line is in the log's view.
+    const shown = () => page.evaluate(() => {
+        const log = document.getElementById('output').getBoundingClientRect();
+        // The location of the first error is a link in the line.
+        const place = document.querySelector('#output-content > .error a').getBoundingClientRect();
+        return place.top >= log.top && place.bottom <= log.bottom;
+    });
+    assert.equal(await shown(), true);
+    // Lines that fit keep the log at its end.
+    await page.click('#report-btn');
+    assert.equal(
+        await page.$eval('#output', (el) => el.scrollHeight - el.clientHeight - el.scrollTop <= 1),
+        true);
+    assert.deepEqual(page.errors, []);
 });
