@@ -65,7 +65,7 @@ void Studio::page_call(std::string_view message, bool from_page_origin, CallRepl
 void Studio::document_message(std::string_view message) {
     // A page (re)started: its editor takes the kept text size. The report's header, as the
     // document script writes it, comes first; the text after it may be megabytes.
-    if (message.starts_with(R"({"kind":"started")"))
+    if (zoom_percent_ != 100 && message.starts_with(R"({"kind":"started")"))
         backend_.run_in_page(editor_zoom_script(zoom_percent_));
     document_->page_message(message);
 }

@@ -104,6 +104,10 @@ WindowPlacement load_window_placement(const std::string& directory) {
 
 std::optional<std::string> save_window_placement(const std::string& directory,
                                                  const WindowPlacement& placement) {
+    // Made as the recovery copies' folder is, where this comes first: private, its parent too.
+    if (const auto slash = directory.rfind('/'); slash != std::string::npos && slash > 0)
+        ::mkdir(directory.substr(0, slash).c_str(), 0700);
+    ::mkdir(directory.c_str(), 0700);
     struct stat folder {};
     if (::lstat(directory.c_str(), &folder) != 0)
         return system_reason(directory);

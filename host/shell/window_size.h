@@ -44,7 +44,8 @@ WindowPlacement read_window_placement(std::string_view text);
 // The placement file in the user's state folder (beside the recovery copies). Loading a file that
 // is missing or unreadable gives the first start's placement. Saving writes a private file in
 // one step (a temporary file renamed over it), only into a folder that is the user's own and
-// private, as the recovery copies need it; the system's reason when it could not.
+// private, as the recovery copies need it (made so when missing); the system's reason when it
+// could not.
 WindowPlacement load_window_placement(const std::string& directory);
 std::optional<std::string> save_window_placement(const std::string& directory,
                                                  const WindowPlacement& placement);

@@ -10,6 +10,7 @@
 #include "fake_backend.h"
 #include "fixtures.h"
 #include "shell/editor_commands.h"
+#include "shell/window_size.h"
 
 namespace jex_studio::shell {
 namespace {
@@ -68,6 +69,35 @@ TEST_F(StudioTest, ACallGoesInAndItsAnswerComesOutOnTheMainThread) {
     studio.view_closed();
     ASSERT_TRUE(backend.run_posted(1));
     EXPECT_EQ(answers.size(), 1u);
+}
+
+TEST_F(StudioTest, TheEditorsZoomStepsAndIsKeptForTheNextStart) {
+    start("int main;");
+    EXPECT_TRUE(backend.scripts.empty()) << "the normal size needs no script";
+    studio.menu_action(MenuAction::ZoomIn);
+    studio.menu_action(MenuAction::ZoomIn);
+    studio.menu_action(MenuAction::ZoomOut);
+    studio.menu_action(MenuAction::ZoomIn);
+    EXPECT_EQ(backend.scripts,
+              (std::vector<std::string>{editor_zoom_script(110), editor_zoom_script(125),
+                                        editor_zoom_script(110), editor_zoom_script(125)}));
+    EXPECT_EQ(load_window_placement(backend.state).zoom_percent, 125);
+
+    // The next studio of this user: its page takes the size once it has started, and again
+    // after a restart of the page.
+    FakeBackend next_backend;
+    next_backend.state = backend.state;
+    CommandWorker next_worker{[](std::string_view, const CommandArgs&) { return std::nullopt; }};
+    {
+        Studio next{next_backend, context, next_worker};
+        EXPECT_TRUE(next_backend.scripts.empty());
+        next.document_message(write_page_report({PageReport::Kind::Started, "", 0, {}}));
+        EXPECT_EQ(next_backend.scripts, std::vector<std::string>{editor_zoom_script(125)});
+        next.menu_action(MenuAction::ZoomReset);
+        EXPECT_EQ(next_backend.scripts.back(), editor_zoom_script(100));
+    }
+    EXPECT_TRUE(next_worker.stop(2s));
+    EXPECT_EQ(load_window_placement(backend.state).zoom_percent, 100);
 }
 
 TEST_F(StudioTest, ADeadPageIsReloadedUntilItKeepsDyingThenTheWindowSaysWhereTheTextIs) {

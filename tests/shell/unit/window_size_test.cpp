@@ -102,7 +102,7 @@ TEST(WindowPlacement, IsKeptOnlyInAPrivateFolderOfTheUsers) {
     std::ofstream(folder + "/elsewhere.json") << write_window_placement(kept);
     std::filesystem::create_symlink(folder + "/elsewhere.json", folder + "/window.json");
     EXPECT_EQ(load_window_placement(folder), WindowPlacement{});
-    EXPECT_NE(save_window_placement(folder + "/missing", kept), std::nullopt);
+    EXPECT_NE(save_window_placement(folder + "/window.json/below", kept), std::nullopt);
     std::filesystem::remove_all(folder);
 }
 
