@@ -6,7 +6,7 @@ import {bracketMatching, indentOnInput, indentUnit} from '@codemirror/language';
 import {lintGutter, lintKeymap, setDiagnostics} from '@codemirror/lint';
 import {highlightSelectionMatches} from '@codemirror/search';
 import {Annotation, Compartment, EditorState, Prec, Transaction} from '@codemirror/state';
-import {drawSelection, EditorView, highlightActiveLine, highlightActiveLineGutter, highlightSpecialChars, keymap, lineNumbers, placeholder, tooltips} from '@codemirror/view';
+import {drawSelection, EditorView, highlightActiveLine, highlightActiveLineGutter, highlightSpecialChars, keymap, lineNumbers, placeholder, runScopeHandlers, tooltips} from '@codemirror/view';
 
 import {cLanguage} from './c_language.js';
 import {COMMANDS} from './commands.js';
@@ -107,6 +107,31 @@ function tooltipLayer() {
     return tooltips({parent: layer});
 }
 
+// A click on a button of the page gives the button the focus and leaves the page's selection in
+// the editor. WebKitGTK (2.50) then moves that selection by itself on a caret key (Ctrl+End,
+// arrows, Page Down) and gives the editor the focus: the caret lands at the end of the lines the
+// editor has drawn (line 1245 of 3,000), not of the text, and the editor never sees the key.
+// Such a key goes to the editor's own key bindings instead, as if the editor had the focus;
+// a field, or anything else that used the key itself, keeps it.
+const CARET_KEY = /^(Arrow(Up|Down|Left|Right)|Home|End|PageUp|PageDown)$/;
+function caretKeysAfterAClick(view) {
+    document.addEventListener('keydown', (event) => {
+        const target = event.target;
+        if (event.defaultPrevented || !CARET_KEY.test(event.key) || view.dom.contains(target) ||
+            target.isContentEditable || target.closest('input, textarea, select'))
+            return;
+        const selection = document.getSelection();
+        if (!selection.rangeCount || !view.contentDOM.contains(selection.anchorNode))
+            return;
+        // Run while the focus is elsewhere: the place kept for the focus's return is dropped,
+        // and the caret's new place is the one shown.
+        if (runScopeHandlers(view, event, 'editor')) {
+            event.preventDefault();
+            view.focus();
+        }
+    });
+}
+
 // `text` begins the editor's history; the caller puts `view.dom` in place. `onUserChange` is called
 // after every change of the text that the value setter did not make.
 export function createEditor({text, placeholderText, onUserChange}) {
@@ -152,6 +177,7 @@ export function createEditor({text, placeholderText, onUserChange}) {
     const stateOf = (doc) => EditorState.create(
         {doc, extensions: [indentation.of(indentationSettings(indentationNow)), ...extensions]});
     const view = new EditorView({state: stateOf(text)});
+    caretKeysAfterAClick(view);
     // An empty text (Clear, an empty file) says nothing of indentation: the last one stays.
     const takeIndentation = (replacement) => {
         if (replacement.trim() !== '')

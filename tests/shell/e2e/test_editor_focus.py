@@ -1,0 +1,63 @@
+"""Keys that reach the editor after a click elsewhere on the page act as they do with the
+editor focused by the keyboard. Real X key events into the real window; the page's own
+buttons clicked with the mouse."""
+
+import os
+import subprocess
+import unittest
+
+from harness import StudioTestCase, wait_for
+
+LINES = 3000
+
+
+class EditorFocusTest(StudioTestCase):
+    def xdotool(self, *args):
+        env = dict(os.environ, DISPLAY=self.display.name)
+        return subprocess.run(["xdotool", *args], env=env, check=True, capture_output=True,
+                              text=True).stdout
+
+    def setUp(self):
+        window = self.xdotool("search", "--onlyvisible", "--name", "JEX Studio").split()[0]
+        self.xdotool("windowfocus", "--sync", window)
+        self.window = window
+
+    def click_button(self, selector):
+        """A real click of the mouse in the middle of the page's element."""
+        box = self.studio.execute(
+            "const r = document.querySelector(arguments[0]).getBoundingClientRect();"
+            "return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];",
+            selector)
+        # The page starts below the menu bar: the window's height less the page's.
+        menu = self.studio.driver.get_window_rect()["height"] - self.studio.execute(
+            "return window.innerHeight")
+        self.xdotool("mousemove", "--window", self.window, str(box[0]), str(box[1] + menu),
+                     "click", "1")
+
+    def test_ctrl_end_and_ctrl_home_after_a_click_on_a_button(self):
+        text = "".join(f"int line{n} = {n};\n" for n in range(1, LINES + 1))
+        for button in ["#report-btn", "#clear-code"]:
+            with self.subTest(button=button):
+                self.studio.set_editor_text(text)
+                self.studio.select_in_editor(text.index("int line1200 "))
+                self.click_button(button)
+                if button == "#clear-code":  # Clear empties it; Undo brings the text back
+                    wait_for(lambda: self.studio.editor_text() == "", 5)
+                    self.xdotool("key", "ctrl+z")
+                    wait_for(lambda: self.studio.editor_text() == text, 5)
+                self.xdotool("key", "--delay", "30", "ctrl+End")
+                self.xdotool("type", "--delay", "30", "VVV")
+                wait_for(lambda: "VVV" in self.studio.editor_text(), 5)
+                self.assertTrue(self.studio.editor_text().endswith("\nVVV"),
+                                self.studio.editor_text()[-200:].replace("\n", "|"))
+                # The caret's line is the one in view.
+                self.assertEqual(wait_for(self.studio.caret_line_number, 5), LINES + 1)
+                self.xdotool("key", "--delay", "30", "ctrl+Home")
+                self.xdotool("type", "--delay", "30", "HHH")
+                wait_for(lambda: "HHH" in self.studio.editor_text(), 5)
+                self.assertTrue(self.studio.editor_text().startswith("HHHint line1 "))
+                self.assertEqual(wait_for(self.studio.caret_line_number, 5), 1)
+
+
+if __name__ == "__main__":
+    unittest.main()
