@@ -42,24 +42,32 @@ class SmallScreenTest(unittest.TestCase):
             self.assertLessEqual(x + width, self.SCREEN[0])
             self.assertLessEqual(y + height, self.SCREEN[1])
             # Each control, brought into view as keyboard focus or scrolling would, is the one
-            # a click at its middle reaches.
-            unreachable = studio.execute("""
-                const missed = [];
-                for (const control of document.querySelectorAll(arguments[0])) {
-                    control.scrollIntoView({block: 'nearest', inline: 'nearest'});
-                    const box = control.getBoundingClientRect();
-                    const hit = document.elementFromPoint(box.left + box.width / 2,
-                                                          box.top + Math.min(box.height / 2, 10));
-                    const inView = box.width > 0 && box.height > 0 && box.bottom <= innerHeight &&
-                        box.right <= innerWidth;
-                    if (!inView || !hit || !(control.contains(hit) || hit.contains(control) ||
-                                             hit.htmlFor === control.id))
-                        missed.push(control.id || control.className);
-                }
-                return missed;""", CONTROLS)
-            self.assertEqual(unreachable, [])
-            self.assertEqual(studio.execute(
-                "return document.querySelectorAll(arguments[0]).length", CONTROLS), 9)
+            # a click at its middle reaches: at this screen's size, and at the smallest the
+            # window can be made (where the page stacks its panels).
+            for size in (None, (300, 200)):
+                if size:
+                    studio.driver.set_window_rect(width=size[0], height=size[1])
+                    wait_for(lambda: studio.execute("return innerWidth") == 600, 5)
+                with self.subTest(size=studio.execute("return [innerWidth, innerHeight]")):
+                    self.assertEqual(self.unreachable(studio), [])
+
+    @staticmethod
+    def unreachable(studio):
+        return studio.execute("""
+            const missed = [];
+            for (const control of document.querySelectorAll(arguments[0])) {
+                control.scrollIntoView({block: 'nearest', inline: 'nearest'});
+                const box = control.getBoundingClientRect();
+                const hit = document.elementFromPoint(box.left + box.width / 2,
+                                                      box.top + Math.min(box.height / 2, 10));
+                const inView = box.width > 0 && box.height > 0 && box.bottom <= innerHeight &&
+                    box.right <= innerWidth;
+                if (!inView || !hit || !(control.contains(hit) || hit.contains(control) ||
+                                         hit.htmlFor === control.id))
+                    missed.push(control.id || control.className);
+            }
+            const all = document.querySelectorAll(arguments[0]).length;
+            return all === 9 ? missed : ['found ' + all + ' of the 9 controls'];""", CONTROLS)
 
 
 class KeptAcrossStartsTest(unittest.TestCase):
