@@ -6,7 +6,7 @@ import {bracketMatching, indentOnInput, indentUnit} from '@codemirror/language';
 import {lintGutter, lintKeymap, setDiagnostics} from '@codemirror/lint';
 import {highlightSelectionMatches} from '@codemirror/search';
 import {Annotation, Compartment, EditorState, Prec, Transaction} from '@codemirror/state';
-import {drawSelection, EditorView, highlightActiveLine, highlightActiveLineGutter, highlightSpecialChars, keymap, lineNumbers, placeholder, runScopeHandlers, tooltips} from '@codemirror/view';
+import {drawSelection, EditorView, highlightActiveLine, highlightActiveLineGutter, highlightSpecialChars, keymap, lineNumbers, placeholder, runScopeHandlers, tooltips, ViewPlugin} from '@codemirror/view';
 
 import {cLanguage} from './c_language.js';
 import {COMMANDS} from './commands.js';
@@ -132,6 +132,43 @@ function caretKeysAfterAClick(view) {
     });
 }
 
+// A middle click pastes the primary selection (what was last selected anywhere on the desktop),
+// as X11 programs do. WebKitGTK (2.50) pastes it on the button's release, at the page's
+// selection, with a `paste` event whose clipboard data is empty: the editor's own paste handler
+// took that as pasting nothing, and the press left the selection where it was, often outside the
+// editor. The press puts the caret where the click is; the paste that follows is left to the
+// engine, which inserts the text there, and the editor reads it from its content as typing.
+function middleClickPastes() {
+    let primaryPaste = false;
+    return [
+        EditorView.domEventHandlers({
+            mousedown(event, view) {
+                primaryPaste = false;
+                if (event.button !== 1)
+                    return false;
+                const place = view.posAtCoords({x: event.clientX, y: event.clientY});
+                if (place === null)
+                    return false;
+                view.dispatch({selection: {anchor: place}, userEvent: 'select.pointer'});
+                view.focus();
+                primaryPaste = true;
+                return false;
+            },
+        }),
+        ViewPlugin.define((view) => {
+            // Ahead of the editor's handler on its content, which would take the empty data.
+            const onPaste = (event) => {
+                if (!primaryPaste || event.clipboardData?.getData('text/plain'))
+                    return;
+                primaryPaste = false;
+                event.stopPropagation();
+            };
+            view.dom.addEventListener('paste', onPaste, true);
+            return {destroy: () => view.dom.removeEventListener('paste', onPaste, true)};
+        }),
+    ];
+}
+
 // `text` begins the editor's history; the caller puts `view.dom` in place. `onUserChange` is called
 // after every change of the text that the value setter did not make.
 export function createEditor({text, placeholderText, onUserChange}) {
@@ -141,6 +178,7 @@ export function createEditor({text, placeholderText, onUserChange}) {
     const extensions = [
         escapeThenTab,
         keyboardFocusRing(),
+        middleClickPastes(),
         lineNumbers(),
         highlightActiveLineGutter(),
         highlightActiveLine(),

@@ -1,6 +1,6 @@
 """Keys that reach the editor after a click elsewhere on the page act as they do with the
-editor focused by the keyboard. Real X key events into the real window; the page's own
-buttons clicked with the mouse."""
+editor focused by the keyboard, and a middle click pastes the primary selection where it is.
+Real X key and mouse events into the real window."""
 
 import os
 import subprocess
@@ -22,17 +22,39 @@ class EditorFocusTest(StudioTestCase):
         self.xdotool("windowfocus", "--sync", window)
         self.window = window
 
-    def click_button(self, selector):
-        """A real click of the mouse in the middle of the page's element."""
-        box = self.studio.execute(
-            "const r = document.querySelector(arguments[0]).getBoundingClientRect();"
-            "return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];",
-            selector)
+    def click(self, script, *args, button="1", repeat="1"):
+        """A real click of the mouse at the page's point [x, y] that `script` returns."""
+        x, y = self.studio.execute(script, *args)
         # The page starts below the menu bar: the window's height less the page's.
         menu = self.studio.driver.get_window_rect()["height"] - self.studio.execute(
             "return window.innerHeight")
-        self.xdotool("mousemove", "--window", self.window, str(box[0]), str(box[1] + menu),
-                     "click", "1")
+        self.xdotool("mousemove", "--window", self.window, str(round(x)), str(round(y + menu)),
+                     "click", "--repeat", repeat, button)
+
+    def click_button(self, selector):
+        self.click("const r = document.querySelector(arguments[0]).getBoundingClientRect();"
+                   "return [r.left + r.width / 2, r.top + r.height / 2];", selector)
+
+    def test_a_middle_click_pastes_the_primary_selection_where_it_is(self):
+        self.studio.set_editor_text("int alpha;\nint beta;\n")
+        self.studio.execute("document.getElementById('output-content').textContent ="
+                            " 'counter is here';")
+        # A double click selects a word of the log: the desktop's primary selection.
+        self.click("const r = document.getElementById('output-content').getBoundingClientRect();"
+                   "return [r.left + 12, r.top + 8];", repeat="2")
+        wait_for(lambda: self.studio.execute("return getSelection().toString()") == "counter",
+                 5)
+        # The middle button just after "int " on the second line.
+        self.click("""
+            const line = document.querySelectorAll('#code-editor .cm-line')[1];
+            const text = document.createTreeWalker(line, NodeFilter.SHOW_TEXT).nextNode();
+            const range = document.createRange();
+            range.setStart(text, 0);
+            range.setEnd(text, 1);
+            const r = range.getBoundingClientRect();
+            return [r.left + 4 * r.width, r.top + r.height / 2];""", button="2")
+        wait_for(lambda: "counter" in self.studio.editor_text(), 5)
+        self.assertEqual(self.studio.editor_text(), "int alpha;\nint counterbeta;\n")
 
     def test_ctrl_end_and_ctrl_home_after_a_click_on_a_button(self):
         text = "".join(f"int line{n} = {n};\n" for n in range(1, LINES + 1))
