@@ -283,3 +283,33 @@ test('with many errors the log shows the first one; short lines keep it at its e
         true);
     assert.deepEqual(page.errors, []);
 });
+
+test('the message F8 shows stays inside the window, past the editor\'s edge', async (t) => {
+    const page = await openPage(
+        t, {host: {get_cluster_status: {hold: true}, run_gpu_benchmark: {hold: true}}, ...STUDIO});
+    // An error at the far end of a line that reaches the editor's right edge.
+    const column = 70;
+    await setText(page, `int a;\n${' '.repeat(column - 1)}flot b;\n`);
+    const message = 'unknown type name \'flot\'; did you mean \'float\'? '.repeat(3);
+    await setPlan(
+        page, 'transpile_code',
+        {reject: `Compilation failed:\n/tmp/x/jex_gui_input.c:2:${column}: error: ${message}`});
+    await page.click('#encode-btn');
+    await page.waitForSelector('.cm-lintRange-error');
+    await caretTo(page, 0);
+    await page.keyboard.press('F8');
+    await page.waitForSelector('.cm-tooltip-lint');
+    const place = await page.$eval('.cm-tooltip-lint', (tip) => {
+        const box = tip.getBoundingClientRect();
+        const editor = document.getElementById('code-editor').getBoundingClientRect();
+        // What shows at the tooltip's right end: the tooltip itself, not what lies beside it.
+        const end = document.elementFromPoint(box.right - 4, box.top + box.height / 2);
+        return {
+            inWindow: box.left >= 0 && box.right <= innerWidth && box.bottom <= innerHeight,
+            pastEditor: box.right > editor.right,
+            shown: tip.contains(end),
+        };
+    });
+    assert.deepEqual(place, {inWindow: true, pastEditor: true, shown: true});
+    assert.deepEqual(page.errors, []);
+});

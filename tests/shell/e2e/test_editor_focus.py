@@ -80,6 +80,35 @@ class EditorFocusTest(StudioTestCase):
                 self.assertTrue(self.studio.editor_text().startswith("HHHint line1 "))
                 self.assertEqual(wait_for(self.studio.caret_line_number, 5), 1)
 
+    def test_the_message_f8_shows_stays_inside_the_window(self):
+        # An error at the far end of a line that reaches past the editor's right edge, as the
+        # page reports a failed encode.
+        column = 80
+        self.studio.set_editor_text(f"int a;\n{' ' * (column - 1)}flot b;\n")
+        message = "unknown type name 'flot'; did you mean 'float'? " * 3
+        self.studio.execute("""
+            const line = document.createElement('span');
+            line.className = 'error';
+            line.textContent = 'Error: ' + arguments[0];
+            document.getElementById('output-content').append(line);
+            line.dispatchEvent(
+                new CustomEvent('action-failure', {bubbles: true, detail: arguments[0]}));""",
+                            f"Compilation failed:\n/tmp/x/jex_gui_input.c:2:{column}: error: {message}")
+        self.studio.select_in_editor(0)
+        self.xdotool("key", "F8")
+        tooltip = lambda: self.studio.execute("""
+            const tip = document.querySelector('.cm-tooltip-lint');
+            if (!tip)
+                return null;
+            const box = tip.getBoundingClientRect();
+            const editor = document.getElementById('code-editor').getBoundingClientRect();
+            // What shows at the tooltip's right end: the tooltip, not what lies beside it.
+            const end = document.elementFromPoint(box.right - 4, box.top + box.height / 2);
+            return {inWindow: box.left >= 0 && box.right <= innerWidth && box.bottom <= innerHeight,
+                    pastEditor: box.right > editor.right, shown: tip.contains(end)};""")
+        self.assertTrue(wait_for(tooltip, 5))
+        self.assertEqual(tooltip(), {"inWindow": True, "pastEditor": True, "shown": True})
+
 
 if __name__ == "__main__":
     unittest.main()
