@@ -86,6 +86,7 @@ class EditorFocusTest(StudioTestCase):
         column = 80
         self.studio.set_editor_text(f"int a;\n{' ' * (column - 1)}flot b;\n")
         message = "unknown type name 'flot'; did you mean 'float'? " * 3
+        failure = f"Compilation failed:\n/tmp/x/jex_gui_input.c:2:{column}: error: {message}"
         self.studio.execute("""
             const line = document.createElement('span');
             line.className = 'error';
@@ -93,7 +94,7 @@ class EditorFocusTest(StudioTestCase):
             document.getElementById('output-content').append(line);
             line.dispatchEvent(
                 new CustomEvent('action-failure', {bubbles: true, detail: arguments[0]}));""",
-                            f"Compilation failed:\n/tmp/x/jex_gui_input.c:2:{column}: error: {message}")
+                            failure)
         self.studio.select_in_editor(0)
         self.xdotool("key", "F8")
         tooltip = lambda: self.studio.execute("""
