@@ -6,13 +6,14 @@ import {bracketMatching, indentOnInput, indentUnit} from '@codemirror/language';
 import {lintGutter, lintKeymap, setDiagnostics} from '@codemirror/lint';
 import {highlightSelectionMatches} from '@codemirror/search';
 import {Annotation, Compartment, EditorState, Prec, Transaction} from '@codemirror/state';
-import {drawSelection, EditorView, highlightActiveLine, highlightActiveLineGutter, highlightSpecialChars, keymap, lineNumbers, placeholder, runScopeHandlers, tooltips, ViewPlugin} from '@codemirror/view';
+import {drawSelection, EditorView, highlightActiveLine, highlightActiveLineGutter, highlightSpecialChars, keymap, lineNumbers, placeholder} from '@codemirror/view';
 
 import {cLanguage} from './c_language.js';
 import {COMMANDS} from './commands.js';
 import {findPanel} from './find_panel.js';
 import {detectIndentation} from './indentation.js';
 import {editorKeys} from './keys.js';
+import {caretKeysAfterAClick, middleClickPastes, tooltipLayer} from './page_input.js';
 
 // The start text is indented by four blanks and shows tabs four wide; a text put in later
 // brings its own indentation (indentation.js).
@@ -96,77 +97,6 @@ function keyboardFocusRing() {
         focus(event, view) { view.dom.toggleAttribute('data-keyboard-focus', tabbed); },
         blur(event, view) { view.dom.removeAttribute('data-keyboard-focus'); },
     });
-}
-
-// Tooltips (a diagnostic's message, the completion list) in a layer of the page's own, not inside
-// the editor, so one near the editor's edge is not cut off there: it stays inside the window.
-function tooltipLayer() {
-    const layer = document.createElement('div');
-    layer.id = 'code-editor-tooltips';
-    document.body.append(layer);
-    return tooltips({parent: layer});
-}
-
-// A click on a button of the page gives the button the focus and leaves the page's selection in
-// the editor. WebKitGTK (2.50) then moves that selection by itself on a caret key (Ctrl+End,
-// arrows, Page Down) and gives the editor the focus: the caret lands at the end of the lines the
-// editor has drawn (line 1245 of 3,000), not of the text, and the editor never sees the key.
-// Such a key goes to the editor's own key bindings instead, as if the editor had the focus;
-// a field, or anything else that used the key itself, keeps it.
-const CARET_KEY = /^(Arrow(Up|Down|Left|Right)|Home|End|PageUp|PageDown)$/;
-function caretKeysAfterAClick(view) {
-    document.addEventListener('keydown', (event) => {
-        const target = event.target;
-        if (event.defaultPrevented || !CARET_KEY.test(event.key) || view.dom.contains(target) ||
-            target.isContentEditable || target.closest('input, textarea, select'))
-            return;
-        const selection = document.getSelection();
-        if (!selection.rangeCount || !view.contentDOM.contains(selection.anchorNode))
-            return;
-        // Run while the focus is elsewhere: the place kept for the focus's return is dropped,
-        // and the caret's new place is the one shown.
-        if (runScopeHandlers(view, event, 'editor')) {
-            event.preventDefault();
-            view.focus();
-        }
-    });
-}
-
-// A middle click pastes the primary selection (what was last selected anywhere on the desktop),
-// as X11 programs do. WebKitGTK (2.50) pastes it on the button's release, at the page's
-// selection, with a `paste` event whose clipboard data is empty: the editor's own paste handler
-// took that as pasting nothing, and the press left the selection where it was, often outside the
-// editor. The press puts the caret where the click is; the paste that follows is left to the
-// engine, which inserts the text there, and the editor reads it from its content as typing.
-function middleClickPastes() {
-    let primaryPaste = false;
-    return [
-        EditorView.domEventHandlers({
-            mousedown(event, view) {
-                primaryPaste = false;
-                if (event.button !== 1)
-                    return false;
-                const place = view.posAtCoords({x: event.clientX, y: event.clientY});
-                if (place === null)
-                    return false;
-                view.dispatch({selection: {anchor: place}, userEvent: 'select.pointer'});
-                view.focus();
-                primaryPaste = true;
-                return false;
-            },
-        }),
-        ViewPlugin.define((view) => {
-            // Ahead of the editor's handler on its content, which would take the empty data.
-            const onPaste = (event) => {
-                if (!primaryPaste || event.clipboardData?.getData('text/plain'))
-                    return;
-                primaryPaste = false;
-                event.stopPropagation();
-            };
-            view.dom.addEventListener('paste', onPaste, true);
-            return {destroy: () => view.dom.removeEventListener('paste', onPaste, true)};
-        }),
-    ];
 }
 
 // `text` begins the editor's history; the caller puts `view.dom` in place. `onUserChange` is called
