@@ -71,6 +71,12 @@ test('a text put into the editor brings its own indentation', async (t) => {
             tabSize: '4'
         },
         {
+            name: 'a modeline at the end of a long text',
+            text: (block(blanks(4)) + '\n').repeat(2000) + '/* vim: set noet ts=4: */',
+            unit: T,
+            tabSize: '4'
+        },
+        {
             name: 'an Emacs modeline',
             text:
                 '/* -*- tab-width: 2; indent-tabs-mode: nil; c-basic-offset: 3 -*- */\n' + block(T),

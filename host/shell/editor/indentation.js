@@ -9,11 +9,13 @@ const DEFAULT_UNIT = '    ';
 // Enough lines to decide; a file of many megabytes is not read to its end.
 const LINES_LOOKED_AT = 10000;
 const WIDTHS = [2, 3, 4, 8];
+// The end of the text a modeline at its end is looked for in.
+const MODELINE_TAIL = 2000;
 
 // A vim modeline (`vim: set ts=4 sw=4 noet:`) or an Emacs one (`-*- tab-width: 4;
 // indent-tabs-mode: t -*-`) in the first or last lines: what the file says of itself.
-function modeline(lines) {
-    const near = [...lines.slice(0, 5), ...lines.slice(-5)];
+function modeline(text, lines) {
+    const near = [...lines.slice(0, 5), ...text.slice(-MODELINE_TAIL).split('\n').slice(-5)];
     const said = {};
     for (const line of near) {
         const vim = /\b(?:vim?|ex):\s*(?:set?\s+)?([^:]*)/.exec(line);
@@ -78,7 +80,7 @@ export function detectIndentation(text) {
     for (const [step, count] of steps)
         if (count > (steps.get(width) ?? 0) || (count === steps.get(width) && step < width))
             width = step;
-    const said = modeline(lines);
+    const said = modeline(text, lines);
     const tabSize = said.tabSize ?? FILE_TAB_SIZE;
     const tabs = said.tabs ?? (tabbed > blanked);
     if (tabs)
