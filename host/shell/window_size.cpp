@@ -16,7 +16,8 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::string_view kPlacementFile = "window.json";
+// Not named like the recovery copies beside it (`*.json`), so nothing takes it for one.
+constexpr std::string_view kPlacementFile = "window-placement";
 // A placement file is a few dozen bytes; anything larger is not one.
 constexpr std::size_t kMostRead = 4096;
 // Sizes outside this are not a window the studio left.

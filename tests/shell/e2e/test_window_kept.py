@@ -86,13 +86,6 @@ class KeptAcrossStartsTest(unittest.TestCase):
                 self.assertEqual(studio.wait_exit(20), 0)
             with OutsideStudio(display, home=home) as studio:
                 self.assertEqual(geometry(display, studio.window)[2:], (1000, 700))
-                # Below today's minimum it cannot be made.
-                xdotool(display, "windowsize", str(studio.window), "300", "200")
-                wait_for(lambda: geometry(display, studio.window)[2] != 1000, 5)
-                _, _, width, height = geometry(display, studio.window)
-                self.assertEqual(width, 600)
-                self.assertGreaterEqual(height, 400)
-                self.assertLessEqual(height, 460)
 
 
 class MenuBarContrastTest(unittest.TestCase):

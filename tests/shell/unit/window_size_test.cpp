@@ -90,7 +90,7 @@ TEST(WindowPlacement, IsKeptOnlyInAPrivateFolderOfTheUsers) {
     ASSERT_EQ(save_window_placement(folder, kept), std::nullopt);
     EXPECT_EQ(load_window_placement(folder), kept);
     struct stat info {};
-    ASSERT_EQ(::stat((folder + "/window.json").c_str(), &info), 0);
+    ASSERT_EQ(::stat((folder + "/window-placement").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     // A folder others may use keeps nothing, and what is there stays.
     ::chmod(folder.c_str(), 0755);
@@ -98,11 +98,11 @@ TEST(WindowPlacement, IsKeptOnlyInAPrivateFolderOfTheUsers) {
     EXPECT_EQ(load_window_placement(folder), kept);
     // A link in the place of the file is not followed.
     ::chmod(folder.c_str(), 0700);
-    std::filesystem::remove(folder + "/window.json");
+    std::filesystem::remove(folder + "/window-placement");
     std::ofstream(folder + "/elsewhere.json") << write_window_placement(kept);
-    std::filesystem::create_symlink(folder + "/elsewhere.json", folder + "/window.json");
+    std::filesystem::create_symlink(folder + "/elsewhere.json", folder + "/window-placement");
     EXPECT_EQ(load_window_placement(folder), WindowPlacement{});
-    EXPECT_NE(save_window_placement(folder + "/window.json/below", kept), std::nullopt);
+    EXPECT_NE(save_window_placement(folder + "/window-placement/below", kept), std::nullopt);
     std::filesystem::remove_all(folder);
 }
 
