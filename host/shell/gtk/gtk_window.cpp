@@ -41,7 +41,12 @@ void window_destroy_cb(GtkWidget*, gpointer data) {
 
 gboolean configure_cb(GtkWidget* widget, GdkEventConfigure*, gpointer data) {
     auto& shell = *static_cast<Shell*>(data);
-    if (!shell.maximized && !shell.fullscreen) {
+    // The window's own state, not the last state event: a configure for the maximized size may
+    // come before it.
+    GdkWindow* own = gtk_widget_get_window(widget);
+    const GdkWindowState state = own != nullptr ? gdk_window_get_state(own) : GdkWindowState{};
+    const auto full = GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN;
+    if (!shell.maximized && !shell.fullscreen && (state & full) == 0) {
         WindowSize size;
         gtk_window_get_size(GTK_WINDOW(widget), &size.width, &size.height);
         shell.normal_size = size;
