@@ -88,6 +88,28 @@ class KeptAcrossStartsTest(unittest.TestCase):
                 self.assertEqual(geometry(display, studio.window)[2:], (1000, 700))
 
 
+class ZoomTest(unittest.TestCase):
+    def test_ctrl_plus_minus_and_zero_zoom_the_editors_text_and_the_next_start_keeps_it(self):
+        home = tempfile.mkdtemp(prefix="jex-zoom-kept-")
+        self.addCleanup(subprocess.run, ["rm", "-rf", home])
+        sizes = ("return [getComputedStyle(document.querySelector('#code-editor .cm-line'))"
+                 ".fontSize, getComputedStyle(document.getElementById('output')).fontSize]")
+        with Display() as display:
+            with Studio(display, env={"HOME": home}) as studio:
+                self.assertEqual(studio.execute(sizes), ["13px", "13px"])
+                steps = [("ctrl+plus", "14.3px"), ("ctrl+plus", "16.25px"),
+                         ("ctrl+minus", "14.3px"), ("ctrl+0", "13px"), ("ctrl+equal", "14.3px")]
+                for key, size in steps:
+                    with self.subTest(key=key):
+                        studio.press(key)
+                        wait_for(lambda: studio.execute(sizes)[0] == size, 5)
+                        # The editor's text alone: the log keeps its size.
+                        self.assertEqual(studio.execute(sizes), [size, "13px"])
+            with Studio(display, env={"HOME": home}) as studio:
+                wait_for(lambda: studio.execute(sizes)[0] == "14.3px", 10)
+                self.assertEqual(studio.execute(sizes), ["14.3px", "13px"])
+
+
 class MenuBarContrastTest(unittest.TestCase):
     def menu_bar_contrast(self, env):
         with Display() as display, OutsideStudio(display, env=env) as studio:
