@@ -9,7 +9,7 @@ a second text area holding the page's start text (the first editor hidden), time
 clock: run (everything the bundle's script does: its modules set up, the editor built). Each source is made unique per call so that no parse is reused. Before that,
 in the same studio, a 10,000-line text and one of 20 MiB are put into the editor the way the host
 puts an opened file's text (the `jex-editor:set-text` event), timed until the next frame: the
-page's share of opening a file.
+page's share of opening a file; and a line of one long name (100 kB, 1 MB).
 
 Usage: editor_costs.py --studio PATH --bundle build-bench/host/shell/editor.js [--runs N]
                        [--nice N] [--json OUT]
@@ -63,7 +63,10 @@ done({ run_ms: ran - before });
 def texts():
     from typing_webkit import c_source
     ten = c_source(10000)
-    return {"10000_lines": (ten, 1), "20_mib": (ten, round(20 * 1024 * 1024 / len(ten)))}
+    # One long name on a line, as minified or generated C has.
+    name = lambda size: ("int " + "a" * size + " = 1;\n", 1)
+    return {"10000_lines": (ten, 1), "20_mib": (ten, round(20 * 1024 * 1024 / len(ten))),
+            "name_100_kb": name(100_000), "name_1_mb": name(1_000_000)}
 
 
 def parse_gap(studio, body, runs):

@@ -85,7 +85,11 @@ def set_text_rows(m):
              "opened file's (`jex-editor:set-text`, a fresh history), in the same studios:", "",
              "| Text | event handled (ms) | until the next frame (ms) | per MiB, shown (s) |",
              "|---|---:|---:|---:|"]
-    for key, label in (("10000_lines", "10,000 lines"), ("20_mib", "20 MiB")):
+    for key, label in (("10000_lines", "10,000 lines"), ("20_mib", "20 MiB"),
+                       ("name_100_kb", "one line of one 100 kB name"),
+                       ("name_1_mb", "one line of one 1 MB name")):
+        if f"bytes_{key}" not in m:
+            continue
         mib = m[f"bytes_{key}"] / 1024 / 1024
         per = f"{m[f'shown_{key}_ms'] / 1000 / mib:.3f}" if mib > 1 else ""
         lines.append(f"| {label} ({mib:.1f} MiB) | {m[f'set_text_{key}_ms']:.0f} | "

@@ -116,7 +116,11 @@ function appendOutput(text, className) {
     if (className)
         line.className = className;
     outputDiv.appendChild(line);
-    outputArea.scrollTop = outputArea.scrollHeight;
+    // The new line in view: its end, unless it is taller than the log, whose start then shows
+    // (a failure with sixty errors shows the first).
+    const lineTop = line.getBoundingClientRect().top - outputArea.getBoundingClientRect().top +
+        outputArea.scrollTop;
+    outputArea.scrollTop = Math.min(lineTop, outputArea.scrollHeight - outputArea.clientHeight);
 }
 
 function clearOutput() { outputDiv.replaceChildren(); }

@@ -13,7 +13,8 @@ BEGIN = "<!-- keys: made from host/shell/commands.json by tools/key_table.py -->
 END = "<!-- end of keys -->"
 MODIFIERS = {"Mod": "Ctrl", "Ctrl": "Ctrl", "Shift": "Shift", "Alt": "Alt"}
 NAMES = {"ArrowUp": "Up", "ArrowDown": "Down", "ArrowLeft": "Left", "ArrowRight": "Right",
-         "PageUp": "Page Up", "PageDown": "Page Down", "Space": "Space"}
+         "PageUp": "Page Up", "PageDown": "Page Down", "Space": "Space", "+": "Plus",
+         "-": "Minus", "KP_Add": "Keypad +", "KP_Subtract": "Keypad −", "KP_0": "Keypad 0"}
 
 
 def one_key(key):

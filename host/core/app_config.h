@@ -23,10 +23,17 @@ inline constexpr std::string_view kStartPage = "index.html";
 inline constexpr std::string_view kWindowTitle = "JEX Studio \u2014 Quorvane";
 inline constexpr int kWindowWidth = 1400;
 inline constexpr int kWindowHeight = 900;
-inline constexpr int kWindowMinWidth = 900;
-inline constexpr int kWindowMinHeight = 600;
+// Small enough for an 800 x 600 screen, or half of a laptop's, with the window's frame and
+// the desktop's panel; the page stacks its panels below 769 wide.
+inline constexpr int kWindowMinWidth = 600;
+inline constexpr int kWindowMinHeight = 400;
 // What the window paints before the page has drawn: the page's own background (its --bg).
 inline constexpr std::string_view kWindowBackground = "#0d1117";
+// The menu bar in the page's panel colours (its --panel-bg, --text, --border), whatever the
+// desktop's theme: a light theme's dark text on the page's background could not be read.
+inline constexpr std::string_view kMenuBarBackground = "#161b22";
+inline constexpr std::string_view kMenuBarText = "#c9d1d9";
+inline constexpr std::string_view kMenuBarBorder = "#30363d";
 
 // Sent with every page document, with the script hashes added.
 inline constexpr std::string_view kContentSecurityPolicy =

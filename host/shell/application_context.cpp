@@ -25,6 +25,9 @@ std::variant<ApplicationContext, std::string> build_application_context(const Ba
         .min_width = config::kWindowMinWidth,
         .min_height = config::kWindowMinHeight,
         .background = std::string(config::kWindowBackground),
+        .menu_bar_background = std::string(config::kMenuBarBackground),
+        .menu_bar_text = std::string(config::kMenuBarText),
+        .menu_bar_border = std::string(config::kMenuBarBorder),
     };
     context.content_security_policy = config::kContentSecurityPolicy;
 

@@ -19,6 +19,10 @@ struct WindowSettings {
     int min_width = 0;
     int min_height = 0;
     std::string background;  // a CSS colour, painted until the page draws
+    // CSS colours of the menu bar: its background, its text, the line below it.
+    std::string menu_bar_background;
+    std::string menu_bar_text;
+    std::string menu_bar_border;
     bool resizable = true;
     bool visible_and_focused = true;
 };

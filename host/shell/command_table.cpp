@@ -77,13 +77,27 @@ const Table& table() {
 // The editor's names of modifiers and keys that differ from GTK's.
 constexpr std::pair<std::string_view, std::string_view> kModifiers[] = {
     {"Mod", "<Primary>"}, {"Ctrl", "<Primary>"}, {"Shift", "<Shift>"}, {"Alt", "<Alt>"}};
-constexpr std::pair<std::string_view, std::string_view> kKeys[] = {
-    {"Enter", "Return"},   {"ArrowUp", "Up"},         {"ArrowDown", "Down"},
-    {"ArrowLeft", "Left"}, {"ArrowRight", "Right"},   {"Space", "space"},
-    {"/", "slash"},        {"\\", "backslash"},       {"[", "bracketleft"},
-    {"]", "bracketright"}, {"}", "braceright"},       {"{", "braceleft"},
-    {"?", "question"},     {"Escape", "Escape"},      {"Tab", "Tab"},
-    {"PageUp", "Page_Up"}, {"PageDown", "Page_Down"}, {"Backspace", "BackSpace"}};
+constexpr std::pair<std::string_view, std::string_view> kKeys[] = {{"Enter", "Return"},
+                                                                   {"ArrowUp", "Up"},
+                                                                   {"ArrowDown", "Down"},
+                                                                   {"ArrowLeft", "Left"},
+                                                                   {"ArrowRight", "Right"},
+                                                                   {"Space", "space"},
+                                                                   {"/", "slash"},
+                                                                   {"\\", "backslash"},
+                                                                   {"[", "bracketleft"},
+                                                                   {"]", "bracketright"},
+                                                                   {"}", "braceright"},
+                                                                   {"{", "braceleft"},
+                                                                   {"?", "question"},
+                                                                   {"Escape", "Escape"},
+                                                                   {"Tab", "Tab"},
+                                                                   {"PageUp", "Page_Up"},
+                                                                   {"PageDown", "Page_Down"},
+                                                                   {"Backspace", "BackSpace"},
+                                                                   {"+", "plus"},
+                                                                   {"=", "equal"},
+                                                                   {"-", "minus"}};
 
 std::string one_key(std::string_view key) {
     std::string accelerator;

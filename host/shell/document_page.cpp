@@ -98,6 +98,11 @@ void DocumentPage::run_editor_command(const std::string& name) {
                     dump(json{{"verb", "command"}, {"name", name}}));
 }
 
+void DocumentPage::zoom_editor(int percent) {
+    questions_.tell(std::string(kDocumentCallBody),
+                    dump(json{{"verb", "zoom"}, {"percent", percent}}));
+}
+
 void DocumentPage::show_bar(DiskBar bar, const std::string& text) {
     const char* state = bar == DiskBar::Changed   ? "changed"
                         : bar == DiskBar::Deleted ? "deleted"

@@ -68,6 +68,8 @@ class DocumentPage {
     void log(const std::string& line, std::string_view kind = "info");
     // Runs the editor's command `name` (the command table's id), whatever has the focus.
     void run_editor_command(const std::string& name);
+    // Sets the size of the editor's text to `percent` of the page's.
+    void zoom_editor(int percent);
     void show_bar(DiskBar bar, const std::string& text);
 
   private:

@@ -7,6 +7,7 @@
 #include "shell/command_table.h"
 #include "shell/document_page.h"
 #include "shell/document_texts.h"
+#include "shell/window_size.h"
 
 namespace jex_studio::shell {
 
@@ -55,7 +56,8 @@ Studio::Studio(Backend& backend, const ApplicationContext& context, CommandWorke
       questions_(backend),
       document_(std::make_shared<DocumentSession>(backend, questions_, context.window.title,
                                                   open_recovery_store(backend.state_directory()),
-                                                  working_folder())) {}
+                                                  working_folder())),
+      zoom_percent_(load_window_placement(backend.state_directory()).zoom_percent) {}
 
 Studio::~Studio() = default;
 
@@ -66,6 +68,10 @@ void Studio::page_call(std::string_view message, bool from_page_origin, CallRepl
 }
 
 void Studio::document_message(std::string_view message) {
+    // A page (re)started: its editor takes the kept text size. The report's header, as the
+    // document script writes it, comes first; the text after it may be megabytes.
+    if (zoom_percent_ != 100 && message.starts_with(R"({"kind":"started")"))
+        DocumentPage(questions_).zoom_editor(zoom_percent_);
     document_->page_message(message);
     // The page is there and the document has its start (a recovery copy put back, say): now a
     // file from the command line opens as one the user chose, asking first about unsaved text.
@@ -123,6 +129,9 @@ void Studio::menu_action(const std::string& id) {
         {"open", [](Studio& s) { s.document_->open(); }},
         {"save", [](Studio& s) { s.document_->save(); }},
         {"save-as", [](Studio& s) { s.document_->save_as(); }},
+        {"zoom-in", [](Studio& s) { s.zoom_editor(zoom_in(s.zoom_percent_)); }},
+        {"zoom-out", [](Studio& s) { s.zoom_editor(zoom_out(s.zoom_percent_)); }},
+        {"zoom-reset", [](Studio& s) { s.zoom_editor(100); }},
         {"fullscreen", [](Studio& s) { s.backend_.toggle_fullscreen(); }},
         {"minimize", [](Studio& s) { s.backend_.minimize(); }},
         {"maximize", [](Studio& s) { s.backend_.toggle_maximized(); }},
@@ -136,6 +145,16 @@ void Studio::menu_action(const std::string& id) {
             run(*this);
             return;
         }
+}
+
+void Studio::zoom_editor(int percent) {
+    zoom_percent_ = percent;
+    DocumentPage(questions_).zoom_editor(percent);
+    const std::string folder = backend_.state_directory();
+    WindowPlacement placement = load_window_placement(folder);
+    placement.zoom_percent = percent;
+    // Not kept where the state folder cannot be used: the zoom still holds for this run.
+    (void)save_window_placement(folder, placement);
 }
 
 void Studio::page_asks_for_file() {

@@ -68,6 +68,9 @@ class Studio final : public ShellEvents {
     std::shared_ptr<DocumentSession> document_;
     std::vector<std::string> start_paths_;
     std::shared_ptr<DocumentPlace> place_;
+    int zoom_percent_ = 100;  // the editor's text size, kept with the window's placement
+
+    void zoom_editor(int percent);
 };
 
 // The log line for a file named on the command line after the first, which is not opened.

@@ -264,7 +264,11 @@ test('go to line takes only a whole decimal line number of the text', async (t) 
 const KEY_CASES = [
     ['Tab inserts four blanks', 'int a;|', ['Tab'], 'int a;    |'],
     ['Tab indents selected lines', '[a\nb]', ['Tab'], '    a\n    b'],
-    ['Shift+Tab takes four off', '        a|', ['Shift+Tab'], '    a'],
+    // In a text indented by four blanks a level.
+    [
+        'Shift+Tab takes four off', 'f() {\n    b;\n        a|', ['Shift+Tab'],
+        'f() {\n    b;\n    a'
+    ],
     ['Enter keeps the indentation', 'f() {\n    a;|', ['Enter'], 'f() {\n    a;\n    |'],
     ['Enter after { adds a level', 'if (x) {|', ['Enter'], 'if (x) {\n    |'],
     ['} takes a level off', 'if (x) {\n        |', ['}'], 'if (x) {\n}|'],

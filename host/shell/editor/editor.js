@@ -1,19 +1,28 @@
 // The editor component: the only code that touches the editor's state. Everything else uses the
 // small surface it returns (text, set the text, run a command, follow changes).
-import {autocompletion, completionStatus} from '@codemirror/autocomplete';
+import {completionStatus} from '@codemirror/autocomplete';
 import {history, isolateHistory} from '@codemirror/commands';
 import {bracketMatching, indentOnInput, indentUnit} from '@codemirror/language';
 import {lintGutter, setDiagnostics} from '@codemirror/lint';
 import {highlightSelectionMatches} from '@codemirror/search';
-import {Annotation, EditorState, Prec, Transaction} from '@codemirror/state';
+import {Annotation, Compartment, EditorState, Prec, Transaction} from '@codemirror/state';
 import {drawSelection, EditorView, highlightActiveLine, highlightActiveLineGutter, highlightSpecialChars, lineNumbers, placeholder} from '@codemirror/view';
 
 import {cLanguage} from './c_language.js';
 import {COMMANDS} from './commands.js';
 import {findPanel} from './find_panel.js';
+import {detectIndentation} from './indentation.js';
 import {editorKeys} from './keys.js';
+import {caretKeysAfterAClick, middleClickPastes, tooltipLayer} from './page_input.js';
 
-const INDENT = '    ';
+// The start text is indented by four blanks and shows tabs four wide; a text put in later
+// brings its own indentation (indentation.js).
+const START_INDENTATION = {
+    unit: '    ',
+    tabSize: 4
+};
+const indentationSettings =
+    ({unit, tabSize}) => [EditorState.tabSize.of(tabSize), indentUnit.of(unit)];
 
 // Marks a change that the text area's value setter made: its caller says so itself.
 const fromValueSetter = Annotation.define();
@@ -87,12 +96,13 @@ function keyboardFocusRing() {
     });
 }
 
-// Everything the editor is made of. `onUserChange` is called after every change of the text that
-// the value setter did not make.
+// Everything the editor is made of but its indentation. `onUserChange` is called after every
+// change of the text that the value setter did not make.
 export function editorExtensions({placeholderText, onUserChange, focusScroll}) {
     return [
         escapeThenTab,
         keyboardFocusRing(),
+        middleClickPastes(),
         lineNumbers(),
         highlightActiveLineGutter(),
         highlightActiveLine(),
@@ -103,11 +113,8 @@ export function editorExtensions({placeholderText, onUserChange, focusScroll}) {
         bracketMatching(),
         highlightSelectionMatches(),
         lintGutter(),
-        // Its keys are the command table's, with the editor's (keys.js).
-        autocompletion({selectOnOpen: false, activateOnTyping: true, defaultKeymap: false}),
+        tooltipLayer(),
         EditorState.allowMultipleSelections.of(true),
-        EditorState.tabSize.of(INDENT.length),
-        indentUnit.of(INDENT),
         cLanguage(),
         findPanel(),
         focusScroll.extension,
@@ -133,9 +140,18 @@ export function editorExtensions({placeholderText, onUserChange, focusScroll}) {
 // `text` begins the editor's history; the caller puts `view.dom` in place.
 export function createEditor({text, placeholderText, onUserChange}) {
     const focusScroll = scrollKeptAcrossFocus();
+    const indentation = new Compartment();
+    let indentationNow = START_INDENTATION;
     const extensions = editorExtensions({placeholderText, onUserChange, focusScroll});
-    const newState = (doc) => EditorState.create({doc, extensions});
-    const view = new EditorView({state: newState(text)});
+    const stateOf = (doc) => EditorState.create(
+        {doc, extensions: [indentation.of(indentationSettings(indentationNow)), ...extensions]});
+    const view = new EditorView({state: stateOf(text)});
+    caretKeysAfterAClick(view);
+    // An empty text (Clear, an empty file) says nothing of indentation: the last one stays.
+    const takeIndentation = (replacement) => {
+        if (replacement.trim() !== '')
+            indentationNow = detectIndentation(replacement);
+    };
 
     const editor = {
         view,
@@ -145,7 +161,8 @@ export function createEditor({text, placeholderText, onUserChange}) {
         // the old text go either way.
         setText(replacement, historyKind, {quiet = false} = {}) {
             if (historyKind === 'fresh') {
-                view.setState(newState(replacement));
+                takeIndentation(replacement);
+                view.setState(stateOf(replacement));
                 focusScroll.forget();
                 view.scrollDOM.scrollTop = 0;
                 view.scrollDOM.scrollLeft = 0;
@@ -153,10 +170,12 @@ export function createEditor({text, placeholderText, onUserChange}) {
                 return;
             }
             const {state} = view;
+            takeIndentation(replacement);
             view.dispatch({
                 changes: {from: 0, to: state.doc.length, insert: replacement},
                 selection: {anchor: 0},
                 effects: [
+                    indentation.reconfigure(indentationSettings(indentationNow)),
                     ...[].concat(setDiagnostics(state, []).effects ?? []),
                     EditorView.scrollIntoView(0, {y: 'start'})
                 ],
@@ -173,6 +192,12 @@ export function createEditor({text, placeholderText, onUserChange}) {
             return run ? run(view) : false;
         },
         focus: () => view.focus(),
+        // The text's size in percent of the page's; the caret's line stays in view.
+        zoom(percent) {
+            view.dom.style.setProperty('--editor-zoom', String(percent / 100));
+            view.requestMeasure();
+            view.dispatch({effects: EditorView.scrollIntoView(view.state.selection.main.head)});
+        },
     };
     return editor;
 }

@@ -2,7 +2,9 @@
 //
 // Typing in the find field selects the first match from where the caret was and marks every
 // other one; the bar counts them ("3 of 17", or "No results"). Enter or F3 goes to the next
-// match, Shift+Enter or Shift+F3 to the previous one, wrapping; Aa matches case. The replace row
+// match, Shift+Enter or Shift+F3 to the previous one, wrapping; Aa matches case, W whole words
+// only, .* takes the text as a regular expression (one that is not valid finds nothing). The
+// replace row
 // replaces the selected match, or all of them in one undo step. Go to line asks for a line
 // number in the bar's place; only a whole decimal number within the text is taken. Escape
 // closes either and gives the focus back to the editor, the current match selected.
@@ -30,6 +32,14 @@ function onEnter(field, action) {
         action(event.shiftKey);
     });
 }
+
+// A button of the bar that is on or off: how the text is matched.
+function toggle(text, label, on) {
+    return element(
+        'button', {type: 'button', textContent: text, title: label},
+        {'aria-pressed': String(on), 'aria-label': label});
+}
+const pressed = (button) => button.getAttribute('aria-pressed') === 'true';
 
 // The matches of `query` in the text, counted, and the place of the one at or after `from`.
 function countMatches(state, query, from) {
@@ -62,9 +72,9 @@ class FindPanel {
         const next = element(
             'button', {type: 'button', textContent: '↓', title: 'Next match (Enter)'},
             {'aria-label': 'Next match'});
-        this.caseButton = element(
-            'button', {type: 'button', textContent: 'Aa', title: 'Match case'},
-            {'aria-pressed': String(query.caseSensitive), 'aria-label': 'Match case'});
+        this.caseButton = toggle('Aa', 'Match case', query.caseSensitive);
+        this.wordButton = toggle('W', 'Match whole word', query.wholeWord);
+        this.regexpButton = toggle('.*', 'Regular expression', query.regexp);
         this.replaceToggle = element(
             'button', {type: 'button', textContent: '⇄', title: 'Replace (Ctrl+H)'},
             {'aria-expanded': 'false', 'aria-label': 'Show replace'});
@@ -85,7 +95,8 @@ class FindPanel {
 
         const findRow = element('div', {className: 'find-row'});
         findRow.append(
-            this.field, this.count, previous, next, this.caseButton, this.replaceToggle, close);
+            this.field, this.count, previous, next, this.caseButton, this.wordButton,
+            this.regexpButton, this.replaceToggle, close);
         this.replaceRow = element('div', {className: 'find-row replace-row', hidden: true});
         this.replaceRow.append(this.replaceField, replaceOne, replaceEvery);
         this.dom = element('div', {className: 'find-bar'}, {role: 'search'});
@@ -98,11 +109,12 @@ class FindPanel {
         this.dom.addEventListener('keydown', (event) => this.keydown(event));
         previous.addEventListener('click', () => findPrevious(view));
         next.addEventListener('click', () => findNext(view));
-        this.caseButton.addEventListener('click', () => {
-            const on = this.caseButton.getAttribute('aria-pressed') !== 'true';
-            this.caseButton.setAttribute('aria-pressed', String(on));
-            this.findAsTyped();
-        });
+        for (const button of [this.caseButton, this.wordButton, this.regexpButton]) {
+            button.addEventListener('click', () => {
+                button.setAttribute('aria-pressed', String(!pressed(button)));
+                this.findAsTyped();
+            });
+        }
         this.replaceToggle.addEventListener(
             'click', () => this.showReplace(this.replaceRow.hidden));
         close.addEventListener('click', () => closeSearchPanel(view));
@@ -121,7 +133,9 @@ class FindPanel {
         return new SearchQuery({
             search: this.field.value,
             replace: this.replaceField.value,
-            caseSensitive: this.caseButton.getAttribute('aria-pressed') === 'true',
+            caseSensitive: pressed(this.caseButton),
+            wholeWord: pressed(this.wordButton),
+            regexp: pressed(this.regexpButton),
             literal: true,
         });
     }
@@ -181,6 +195,8 @@ class FindPanel {
             if (this.field.value !== query.search)
                 this.field.value = query.search;
             this.caseButton.setAttribute('aria-pressed', String(query.caseSensitive));
+            this.wordButton.setAttribute('aria-pressed', String(query.wholeWord));
+            this.regexpButton.setAttribute('aria-pressed', String(query.regexp));
         }
         if (update.docChanged || update.selectionSet ||
             !query.eq(getSearchQuery(update.startState)))

@@ -8,6 +8,7 @@
 //                                   → replaces the whole text; fires `input`, then
 //                                     `text-replaced`, on the text area
 //   jex-editor:command, detail NAME → runs the editor's command (commands.js)
+//   jex-editor:zoom, detail PERCENT → the editor's text at that size (25 to 400) of the page's
 //   jex-editor:ready                ← dispatched once the editor is there; the root element
 //                                     then carries data-jex-editor="ready" for late scripts
 import {notifyInput} from './text_area.js';
@@ -52,6 +53,14 @@ export function answerPageEvents(editor, textArea) {
             return;
         }
         editor.command(name);
+    });
+    document.addEventListener('jex-editor:zoom', (event) => {
+        const percent = Number(event.detail);
+        if (!Number.isInteger(percent) || percent < 25 || percent > 400) {
+            console.error('jex-editor:zoom needs a whole percent from 25 to 400');
+            return;
+        }
+        editor.zoom(percent);
     });
     document.documentElement.dataset.jexEditor = 'ready';
     document.dispatchEvent(new Event('jex-editor:ready'));

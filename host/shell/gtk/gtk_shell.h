@@ -6,6 +6,7 @@
 #include <webkit2/webkit2.h>
 
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "shell/backend.h"
 #include "shell/key_order.h"
 #include "shell/shortcuts.h"
+#include "shell/window_size.h"
 
 namespace jex_studio::shell::gtk {
 
@@ -32,6 +34,9 @@ struct Shell {
     // Between a load's commit and the end of its web process: scripts can reach the page.
     bool page_alive = false;
     bool fullscreen = false;
+    bool maximized = false;
+    // The window's size while last neither maximized nor full screen: the size to start at next.
+    std::optional<WindowSize> normal_size;
     GtkWindow* shortcuts_window = nullptr;  // while it is open
     PageKeyOrder key_order;                 // menu keys the page holds
 };

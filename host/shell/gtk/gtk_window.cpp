@@ -1,8 +1,9 @@
-// The one window: title, icon, sizes, menu bar above the page.
+// The one window: title, icon, sizes (kept across starts), menu bar above the page.
 
 #include <optional>
 #include <string>
 
+#include "core/recovery_store.h"
 #include "gtk/gtk_shell.h"
 #include "shell/window_size.h"
 
@@ -20,8 +21,37 @@ GdkPixbuf* icon_pixbuf(const WindowIcon& icon) {
     return pixbuf;
 }
 
+// The size and maximized state are kept for the next start, beside the recovery copies; the
+// editor's zoom in the same file stays as the studio last saved it.
+void keep_placement(const Shell& shell) {
+    const std::string folder = core::default_recovery_directory();
+    WindowPlacement placement = load_window_placement(folder);
+    if (shell.normal_size)
+        placement.size = shell.normal_size;
+    placement.maximized = shell.maximized;
+    // Nothing to tell anyone at exit: the next start opens at the configured size instead.
+    (void)save_window_placement(folder, placement);
+}
+
 void window_destroy_cb(GtkWidget*, gpointer data) {
-    static_cast<Shell*>(data)->window = nullptr;
+    auto& shell = *static_cast<Shell*>(data);
+    keep_placement(shell);
+    shell.window = nullptr;
+}
+
+gboolean configure_cb(GtkWidget* widget, GdkEventConfigure*, gpointer data) {
+    auto& shell = *static_cast<Shell*>(data);
+    // The window's own state, not the last state event: a configure for the maximized size may
+    // come before it.
+    GdkWindow* own = gtk_widget_get_window(widget);
+    const GdkWindowState state = own != nullptr ? gdk_window_get_state(own) : GdkWindowState{};
+    const auto full = GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN;
+    if (!shell.maximized && !shell.fullscreen && (state & full) == 0) {
+        WindowSize size;
+        gtk_window_get_size(GTK_WINDOW(widget), &size.width, &size.height);
+        shell.normal_size = size;
+    }
+    return FALSE;
 }
 
 // Every way of closing the window comes here; the shell ends the loop once it may close.
@@ -31,8 +61,9 @@ gboolean window_delete_cb(GtkWidget*, GdkEvent*, gpointer data) {
 }
 
 gboolean window_state_cb(GtkWidget*, GdkEventWindowState* event, gpointer data) {
-    static_cast<Shell*>(data)->fullscreen =
-        (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+    auto& shell = *static_cast<Shell*>(data);
+    shell.fullscreen = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+    shell.maximized = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
     return FALSE;
 }
 
@@ -44,14 +75,23 @@ void prefer_dark_chrome() {
 
 // Until the page draws, the window shows its own background; in the page's colour, so the first
 // frames are not a white flash.
+// The menu bar takes the page's panel colours in any theme: otherwise a light theme's dark text
+// stands on the window's dark background. Its menus are windows of their own, in the theme's.
 void paint_background(GtkWindow* window, const WindowSettings& settings) {
+    const std::string window_selector = "window#" + settings.label;
+    const std::string bar = window_selector + " > box > menubar";
     const std::string css =
-        "window#" + settings.label + " { background-color: " + settings.background + "; }";
+        window_selector + " { background-color: " + settings.background + "; }\n" + bar +
+        " { background-color: " + settings.menu_bar_background + "; background-image: none;" +
+        " color: " + settings.menu_bar_text + "; border-bottom: 1px solid " +
+        settings.menu_bar_border + "; }\n" + bar + " > menuitem, " + bar +
+        " > menuitem label { color: " + settings.menu_bar_text + "; }\n" + bar +
+        " > menuitem:hover { background-color: " + settings.menu_bar_border + "; }\n";
     GtkCssProvider* provider = gtk_css_provider_new();
     gtk_css_provider_load_from_data(provider, css.c_str(), -1, nullptr);
-    gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)),
-                                   GTK_STYLE_PROVIDER(provider),
-                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(GTK_WIDGET(window)),
+                                              GTK_STYLE_PROVIDER(provider),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     g_object_unref(provider);
 }
 
@@ -99,13 +139,18 @@ GtkWindow* create_main_window(Shell& shell, GtkWidget* content) {
     gtk_widget_show_all(box);
     int menu_height = 0;
     gtk_widget_get_preferred_height(menu_bar, nullptr, &menu_height);
-    // On a small or scaled screen the configured size may not fit; the window opens at the work
-    // area's size instead.
-    const WindowSize size = initial_window_size(settings, menu_height, work_area());
+    // The size the user left it at, else the configured one; on a small or scaled screen that may
+    // not fit, and the window opens at the work area's size instead.
+    const WindowPlacement kept = load_window_placement(core::default_recovery_directory());
+    const WindowSize size = initial_window_size(settings, menu_height, work_area(), kept.size);
     gtk_window_set_default_size(window, size.width, size.height);
+    shell.normal_size = size;
+    if (kept.maximized)
+        gtk_window_maximize(window);
 
     g_signal_connect(window, "destroy", G_CALLBACK(window_destroy_cb), &shell);
     g_signal_connect(window, "window-state-event", G_CALLBACK(window_state_cb), &shell);
+    g_signal_connect(window, "configure-event", G_CALLBACK(configure_cb), &shell);
     g_signal_connect(window, "delete-event", G_CALLBACK(window_delete_cb), &shell);
     // After the menu bar's own key handler (F10), which it connected when it was added.
     order_page_keys(shell, window);

@@ -134,6 +134,11 @@
             log(line, kind);
             return null;
         },
+        // The size of the editor's text, in percent of the page's.
+        zoom({percent}) {
+            document.dispatchEvent(new CustomEvent('jex-editor:zoom', {detail: String(percent)}));
+            return null;
+        },
         // A command of the editor's (the command table's id), whatever has the focus.
         command({name}) {
             document.dispatchEvent(new CustomEvent('jex-editor:command', {detail: String(name)}));

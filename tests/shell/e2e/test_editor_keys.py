@@ -139,7 +139,8 @@ class EditorKeysTest(StudioTestCase):
             # (text, selection, key, text afterwards)
             ("ab", (2, 2), "Tab", "ab    "),
             ("a\nb", (0, 3), "Tab", "    a\n    b"),
-            ("      a\n    b", (0, 13), "shift+Tab", "  a\nb"),
+            # A text indented by four blanks a level: Shift+Tab takes one level off each line.
+            ("    a\n        b", (0, 15), "shift+Tab", "a\n    b"),
             # Many lines go in through another editing command than a few.
             ("x < y;\n" * 30, (0, 210), "Tab", "    x < y;\n" * 30),
             ("      x < y;\n" * 30, (0, 390), "shift+Tab", "  x < y;\n" * 30),

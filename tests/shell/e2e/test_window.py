@@ -17,13 +17,13 @@ class WindowTest(StudioTestCase):
         self.assertEqual(self.page_area(), [1400, 900])
 
     def test_size_limits(self):
-        # (requested window size, expected page area): never below 900 x 600, no maximum.
+        # (requested window size, expected page area): never below 600 x 400, no maximum.
         # The window is taller than the page area by the menu bar.
         rect = self.studio.driver.get_window_rect()
         menu_height = rect["height"] - 900
         self.assertGreater(menu_height, 0)
         cases = [
-            ((500, 300), (900, 600)),
+            ((500, 300), (600, 400)),
             ((1000, 700 + menu_height), (1000, 700)),
             ((1580, 960 + menu_height), (1580, 960)),
         ]

@@ -28,7 +28,7 @@ TEST(ApplicationContext, DescribesTheWindow) {
     EXPECT_EQ(context.window.start_page, "index.html");
     EXPECT_EQ((std::pair{context.window.width, context.window.height}), (std::pair{1400, 900}));
     EXPECT_EQ((std::pair{context.window.min_width, context.window.min_height}),
-              (std::pair{900, 600}));
+              (std::pair{600, 400}));
     EXPECT_TRUE(context.window.resizable);
 }
 

@@ -53,6 +53,8 @@ struct FakeBackend : Backend {
             } else if (verb == "bar") {
                 bar =
                     request["state"].get<std::string>() + " " + request["text"].get<std::string>();
+            } else if (verb == "zoom") {
+                zooms.push_back(request["percent"].get<int>());
             } else if (verb == "command") {
                 editor_commands.push_back(request["name"].get<std::string>());
             } else if (verb == "abandon") {
@@ -204,6 +206,7 @@ struct FakeBackend : Backend {
     std::string failure;
     std::vector<std::string> edits;
     int shortcuts_shown = 0;
+    std::vector<int> zooms;                    // the editor's text sizes the page was told
     std::vector<std::string> editor_commands;  // the editor's commands the page was told to run
     std::deque<std::function<void()>> later;
     std::vector<std::function<void()>> held;

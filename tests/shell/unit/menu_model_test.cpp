@@ -23,7 +23,7 @@ TEST(MenuBar, HasTheSixMenusInOrder) {
         {"Edit",
          {"Undo", "Redo", "Cut", "Copy", "Paste", "Select All", "Find\u2026", "Find Next",
           "Find Previous", "Replace\u2026", "Go to Line\u2026"}},
-        {"View", {"Toggle Full Screen"}},
+        {"View", {"Zoom In", "Zoom Out", "Normal Size", "Toggle Full Screen"}},
         {"Window", {"Minimize", "Maximize", "Close Window"}},
         {"Help", {"Keyboard Shortcuts"}},
     };
@@ -101,6 +101,20 @@ TEST(MenuBar, TheEditorsFindItemsHaveTheirKeys) {
     };
     for (const auto& [label, accelerators] : expected) {
         const MenuItem* item = find_item(bar, "Edit", label);
+        ASSERT_NE(item, nullptr) << label;
+        EXPECT_EQ(keys(*item), accelerators) << label;
+    }
+}
+
+TEST(MenuBar, ZoomHasTheCommonKeysWithTheKeypadsToo) {
+    const auto bar = default_menu_bar("JEX Studio");
+    const std::vector<std::pair<std::string, std::vector<std::string>>> expected = {
+        {"Zoom In", {"<Primary>plus", "<Primary>equal", "<Primary>KP_Add"}},
+        {"Zoom Out", {"<Primary>minus", "<Primary>KP_Subtract"}},
+        {"Normal Size", {"<Primary>0", "<Primary>KP_0"}},
+    };
+    for (const auto& [label, accelerators] : expected) {
+        const MenuItem* item = find_item(bar, "View", label);
         ASSERT_NE(item, nullptr) << label;
         EXPECT_EQ(keys(*item), accelerators) << label;
     }

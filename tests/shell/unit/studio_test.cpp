@@ -10,6 +10,7 @@
 
 #include "fake_backend.h"
 #include "fixtures.h"
+#include "shell/window_size.h"
 
 namespace jex_studio::shell {
 namespace {
@@ -68,6 +69,31 @@ TEST_F(StudioTest, ACallGoesInAndItsAnswerComesOutOnTheMainThread) {
     studio.view_closed();
     ASSERT_TRUE(backend.run_posted(1));
     EXPECT_EQ(answers.size(), 1u);
+}
+
+TEST_F(StudioTest, TheEditorsZoomStepsAndIsKeptForTheNextStart) {
+    start("int main;");
+    EXPECT_TRUE(backend.zooms.empty()) << "the normal size needs no word to the page";
+    for (const std::string command : {"zoom-in", "zoom-in", "zoom-out", "zoom-in"})
+        studio.menu_action(command);
+    EXPECT_EQ(backend.zooms, (std::vector<int>{110, 125, 110, 125}));
+    EXPECT_EQ(load_window_placement(backend.state).zoom_percent, 125);
+
+    // The next studio of this user: its page takes the size once it has started, and again
+    // after a restart of the page.
+    FakeBackend next_backend;
+    next_backend.state = backend.state;
+    CommandWorker next_worker{[](std::string_view, const CommandArgs&) { return std::nullopt; }};
+    {
+        Studio next{next_backend, context, next_worker};
+        EXPECT_TRUE(next_backend.zooms.empty());
+        next.document_message(write_page_report({PageReport::Kind::Started, "", 0, {}}));
+        EXPECT_EQ(next_backend.zooms, std::vector<int>{125});
+        next.menu_action("zoom-reset");
+        EXPECT_EQ(next_backend.zooms.back(), 100);
+    }
+    EXPECT_TRUE(next_worker.stop(2s));
+    EXPECT_EQ(load_window_placement(backend.state).zoom_percent, 100);
 }
 
 TEST_F(StudioTest, ADeadPageIsReloadedUntilItKeepsDyingThenTheWindowSaysWhereTheTextIs) {
