@@ -26,9 +26,10 @@ bool lock_file(int fd, bool wait);
 // The process's file-creation mask, read without changing it.
 mode_t process_umask();
 
-// Copies every extended attribute of the file at `from` (links not followed), access control
-// lists included, to the open file `to`. The system's error text, naming the attribute, for the
-// first one that cannot be read or set.
+// Gives the open file `to` exactly the extended attributes of the file at `from` (links not
+// followed), access control lists included: each of them copied, and any other that `to` has
+// removed (a new file inherits its folder's default access control list). The system's error
+// text, naming the attribute, for the first one that cannot be read, set or removed.
 std::optional<std::string> copy_extended_attributes(const std::string& from, int to);
 
 }  // namespace jex_studio::core

@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/document_file.h"
 #include "core/recovery_store.h"
@@ -61,33 +63,70 @@ class DocumentSession : public std::enable_shared_from_this<DocumentSession> {
 
   private:
     using Then = std::function<void(bool)>;
-    using Step = std::function<void(std::function<void()> done)>;
+    using Done = std::function<void()>;
+    // What the editor held when it was asked, or why it could not say.
+    struct Editor {
+        std::optional<std::string> unread;  // the reason, when it did not answer
+        bool modified = true;               // unknown counts as unsaved
+        std::uint64_t read = 0;             // names the text for a later "saved"
+    };
+    // A question before a save: asked when `applies`, the save goes on only on a yes.
+    struct SaveQuestion {
+        std::function<bool()> applies;
+        std::string message, detail, accept;
+    };
 
+    // Wraps a continuation so that it runs only while the session exists.
+    template <typename Step>
+    auto alive(Step step) {
+        return [self = weak_from_this(), step = std::move(step)](auto&&... args) mutable {
+            if (auto session = self.lock())
+                step(std::forward<decltype(args)>(args)...);
+        };
+    }
     // Runs `step` unless another is under way; `step` calls the function it is given when done.
-    void exclusively(Step step);
+    void exclusively(std::function<void(Done)> step);
     void step_done();
+
+    // The page and the generation.
     void first_start(std::string text);
-    // Asks the page for the editor's text; `then(reason)`: nothing when it answered, else why not.
-    void read_editor(std::function<void(std::optional<std::string>)> then);
+    void page_restarted();
+    bool current(const PageReport& report) const { return report.generation == generation_; }
     void take_report(const PageReport& report);
-    void save_flow(bool choose_path, Then then);
-    void write_to(const std::string& path, Then then);
-    void check_permission(const std::string& path, Then then);
-    void write_now(const std::string& path, Then then);
-    void close_flow(std::function<void()> done);
+    // Asks the page for what the editor holds now; every decision on the text starts here.
+    void read_editor(std::function<void(Editor)> then);
+
+    // Close.
+    void close_flow(Done done);
     void finish_close(bool keep_copy);
-    void open_flow(std::optional<std::string> path, std::function<void()> done);
-    void open_read(const std::string& path, std::function<void()> done);
-    // Puts a file's bytes into the editor as a fresh document; it becomes the document when the
-    // page holds them.
+
+    // Save and Save As.
+    void save_flow(bool choose_path, Then then);
+    void save_to(const std::string& path, Then then);
+    std::vector<SaveQuestion> save_questions(const std::string& path) const;
+    void ask_in_turn(std::vector<SaveQuestion> questions, std::function<void(bool)> then);
+    void write_now(const std::string& path, std::uint64_t read, Then then);
+    // Saves over unsaved changes when the user says so, then `go`; nothing on Cancel.
+    void unless_unsaved(const Editor& editor, std::string question, std::string detail,
+                        std::string discard, Done go, Done cancelled);
+
+    // Open.
+    void open_flow(std::optional<std::string> path, Done done);
+    void open_read(const std::string& path, Done done);
+    // Puts a file's bytes into the editor; it becomes the document when the page holds them.
     void put_file(const std::string& path, std::string bytes, core::FileStamp stamp,
-                  const std::string& line, std::function<void()> done);
+                  DocumentPage::Put put, Done done);
+
+    // Changes on disk.
     void disk_changed(DiskChange change);
+    void file_gone(DiskChange change);
+    void reload_flow(bool automatically, Done done);
     void bar_choice(const std::string& choice);
-    void reload(bool automatically, std::function<void()> done);
     void show_bar(DiskBar bar);
+
     void set_file(FileBasis basis);
     void changed();
+    std::uint64_t next_generation() { return ++generations_; }
 
     Backend& backend_;
     DocumentPage page_;
@@ -97,12 +136,17 @@ class DocumentSession : public std::enable_shared_from_this<DocumentSession> {
     DocumentRecovery recovery_;
     FileWatch watch_;
     DiskBar bar_ = DiskBar::Hidden;
+    std::string bar_text_;
     bool page_given_up_ = false;
     bool busy_ = false;
     bool close_waiting_ = false;
     std::optional<DiskChange> disk_waiting_;
     std::size_t repaired_logged_ = 0;
     std::uint64_t puts_ = 0;
+    // The document the page holds now, and the last number given out (never given twice, so an
+    // abandoned put's number is never taken for the document's).
+    std::uint64_t generation_ = 0;
+    std::uint64_t generations_ = 0;
 };
 
 }  // namespace jex_studio::shell

@@ -139,9 +139,10 @@ export function createEditor({text, placeholderText, onUserChange}) {
         view,
         text: () => view.state.doc.toString(),
         // The whole text replaced: `fresh` starts a new history (caret at the start, scrolled to
-        // the top, focus in the editor); `undoable` is one undo step of its own. Diagnostics about
-        // the old text go either way.
-        setText(replacement, historyKind, {quiet = false} = {}) {
+        // the top, focus in the editor); `undoable` is one undo step of its own, with the caret at
+        // the start or, with `keepPlace`, on the line it was on and the view where it was (both
+        // clamped to the new text). Diagnostics about the old text go either way.
+        setText(replacement, historyKind, {quiet = false, keepPlace = false} = {}) {
             if (historyKind === 'fresh') {
                 view.setState(newState(replacement));
                 focusScroll.forget();
@@ -151,12 +152,20 @@ export function createEditor({text, placeholderText, onUserChange}) {
                 return;
             }
             const {state} = view;
+            const caretLine = state.doc.lineAt(state.selection.main.head).number;
+            const scrolled = {top: view.scrollDOM.scrollTop, left: view.scrollDOM.scrollLeft};
+            let anchor = 0;
+            if (keepPlace) {
+                const lines = replacement.split('\n');
+                const line = Math.min(caretLine, lines.length);
+                anchor = lines.slice(0, line - 1).reduce((at, text) => at + text.length + 1, 0);
+            }
             view.dispatch({
                 changes: {from: 0, to: state.doc.length, insert: replacement},
-                selection: {anchor: 0},
+                selection: {anchor},
                 effects: [
                     ...[].concat(setDiagnostics(state, []).effects ?? []),
-                    EditorView.scrollIntoView(0, {y: 'start'})
+                    ...(keepPlace ? [] : [EditorView.scrollIntoView(0, {y: 'start'})]),
                 ],
                 annotations: [
                     isolateHistory.of('full'),
@@ -164,6 +173,10 @@ export function createEditor({text, placeholderText, onUserChange}) {
                     ...(quiet ? [fromValueSetter.of(true)] : []),
                 ],
             });
+            if (keepPlace) {
+                view.scrollDOM.scrollTop = scrolled.top;
+                view.scrollDOM.scrollLeft = scrolled.left;
+            }
         },
         // One of the names in commands.js; false for any other.
         command(name) {
