@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "shell/document_texts.h"
+#include "shell/startup_trace.h"
 
 namespace jex_studio::shell {
 
@@ -59,6 +60,7 @@ void DocumentSession::first_start(std::string text) {
         document_.take(copy->text, true);
     }
     changed();
+    trace_startup("document started");
 }
 
 // The page was loaded again after its process died: it shows the starting text, the host still

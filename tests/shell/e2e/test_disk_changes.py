@@ -57,6 +57,26 @@ class DiskChangeTest(OutsideTestCase):
         self.assertTrue(studio.wait_copy_text("int theirs;\n"), studio.copies())
         self.assertEqual(studio.title(), titled("a.c"))
 
+    def test_a_file_replaced_by_a_folder_or_a_pipe_makes_the_document_unsaved(self):
+        for replace in (os.mkdir, os.mkfifo):
+            with self.subTest(replace.__name__):
+                path = os.path.join(self.folder(), "a.c")
+                write(path, b"int a;\n")
+                studio = self.start()
+                self.open_file(studio, path)
+                os.remove(path)
+                replace(path)
+                self.assertEqual(studio.wait_title(titled("a.c", True)), titled("a.c", True))
+                self.assertTrue(studio.wait_copy_text("int a;\n"), studio.copies())
+                studio.focus()
+                studio.keys("ctrl+w")
+                self.assertTrue(studio.wait_dialog(), "closing asks")
+                studio.answer_dialog("Escape")
+                self.assertTrue(studio.wait_dialog(shown=False))
+                self.assertIsNone(studio.process.poll())
+                self.assertTrue(any(c["text"] == "int a;\n" for c in studio.copies()))
+                studio.__exit__(None, None, None)
+
     def test_save_with_a_stopped_page_writes_nothing_and_keeps_the_studio_and_the_copy(self):
         path = os.path.join(self.folder(), "a.c")
         write(path, b"int a;\n")
@@ -96,6 +116,63 @@ class DiskChangeTest(OutsideTestCase):
 class ReloadTest(OutsideTestCase):
     """Under WebDriver, to see the bar and the editor."""
 
+    def driven_with(self, text):
+        folder = tempfile.mkdtemp(prefix="jex-reload-")
+        self.addCleanup(subprocess.run, ["rm", "-rf", folder])
+        path = os.path.join(folder, "a.c")
+        write(path, text)
+        studio = Studio(self.display).__enter__()
+        self.addCleanup(studio.__exit__, None, None, None)
+        drop_file(self, self.display, DRAG_SOURCE, path)
+        expected = text.decode()
+        self.assertTrue(wait_for(lambda: studio.editor_text() == expected, 20),
+                        studio.editor_text())
+        return studio, path
+
+    # Another program writes the file while the user types, before the page has reported: the
+    # editor, asked at that moment, holds unsaved text, so nothing is reloaded over it.
+    def test_what_is_being_typed_when_another_program_writes_is_kept(self):
+        studio, path = self.driven_with(b"int a;\n")
+        studio.select_in_editor(len("int a;\n"))
+        typed = "int mine_typed_by_the_user_now;"
+        env = dict(os.environ, DISPLAY=self.display.name)
+        typing = subprocess.Popen(["xdotool", "type", "--delay", "20", typed], env=env)
+        self.addCleanup(typing.wait)
+        self.assertTrue(wait_for(lambda: "int mi" in studio.editor_text(), 10),
+                        studio.editor_text())
+        write(path, b"int theirs;\n")
+        typing.wait()
+        self.assertTrue(wait_for(lambda: studio.editor_text() == "int a;\n" + typed, 10),
+                        studio.editor_text())
+        bar = lambda: studio.execute(
+            "const bar = document.querySelector('.disk-bar');"
+            "return bar && !bar.hidden ? bar.querySelector('.disk-bar-text').textContent : null")
+        self.assertEqual(wait_for(bar, 10), "\u201ca.c\u201d changed on disk.")
+        self.assertEqual(studio.editor_text(), "int a;\n" + typed)
+        self.assertEqual(read(path), b"int theirs;\n")
+
+    # With nothing unsaved, another program's change comes in at once, where the user was.
+    def test_an_automatic_reload_keeps_the_users_place_and_can_be_undone(self):
+        lines = "".join(f"int line{n};\n" for n in range(1, 201))
+        studio, path = self.driven_with(lines.encode())
+        studio.select_in_editor(lines.index("int line150;"))
+        place = studio.editor_scroll()
+        line = studio.caret_line_number()
+        changed = lines.replace("int line1;", "int theirs;")
+        write(path, changed.encode())
+        self.assertTrue(wait_for(lambda: studio.editor_text() == changed, 10),
+                        studio.editor_text()[:40])
+        self.assertEqual(studio.caret_line_number(), line)
+        self.assertEqual(studio.editor_scroll(), place)
+        self.assertIn("\U0001F504 \u201ca.c\u201d changed on disk and was reloaded "
+                      "(it had no unsaved changes)", [text for text, _ in studio.log_lines()])
+        self.assertEqual(studio.title(), titled("a.c"))
+        studio.press("ctrl+z")
+        self.assertTrue(wait_for(lambda: studio.editor_text() == lines, 5),
+                        studio.editor_text()[:40])
+        self.assertEqual(wait_for(lambda: studio.title() == titled("a.c", True), 10) and
+                         studio.title(), titled("a.c", True))
+
     def test_an_outside_rewrite_shows_the_bar_and_reload_puts_the_new_text_in_fresh(self):
         folder = tempfile.mkdtemp(prefix="jex-reload-")
         self.addCleanup(subprocess.run, ["rm", "-rf", folder])
@@ -120,14 +197,15 @@ class ReloadTest(OutsideTestCase):
         studio.click(".disk-bar button[data-choice='reload']")
         self.assertTrue(wait_for(lambda: editor_text() == "int theirs;\n", 10), editor_text())
         self.assertIsNone(bar_text())
-        # A fresh document: Undo does not bring the old text back.
-        studio.click(EDITOR)
-        studio.press("ctrl+z")
-        # Keys arrive in order: once the letter shows, the Ctrl+Z before it was handled.
-        studio.press("ctrl+End", "x")
-        self.assertTrue(wait_for(lambda: editor_text() == "int theirs;\nx", 5), editor_text())
         log = [line for line, _ in studio.log_lines()]
         self.assertIn("\U0001F504 Reloaded \u201ca.c\u201d from disk", log)
+        # One undoable step: Undo brings the text from before the reload back, unsaved.
+        studio.click(EDITOR)
+        studio.press("ctrl+z")
+        self.assertTrue(wait_for(lambda: editor_text() == "int a;\nint mine;", 5), editor_text())
+        self.assertEqual(wait_for(lambda: studio.title() == titled("a.c", True), 10) and
+                         studio.title(), titled("a.c", True),
+                         "the text before the reload is unsaved again")
 
 
 if __name__ == "__main__":

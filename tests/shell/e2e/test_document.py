@@ -34,7 +34,18 @@ class DocumentTest(OutsideTestCase):
         self.assertEqual(studio.wait_title(f"{name} \u2014 {PRODUCT_TITLE}"),
                          f"{name} \u2014 {PRODUCT_TITLE}")
         with open(path, encoding="utf-8", errors="replace") as source:
-            self.assertTrue(studio.wait_copy_text(source.read()), studio.copies())
+            self.holds_the_files_text(studio, source.read(), name)
+
+    def holds_the_files_text(self, studio, text, name):
+        """The editor holds `text`: a letter typed at its end makes it unsaved, with a copy of
+        the text and the letter; taken away again, the text is the file's again and unsaved no
+        more (the editor compares with what it was given)."""
+        studio.type_in_editor("/")
+        self.assertTrue(studio.wait_copy_text(text + "/"), studio.copies())
+        studio.keys("BackSpace")
+        self.assertEqual(studio.wait_title(f"{name} \u2014 {PRODUCT_TITLE}"),
+                         f"{name} \u2014 {PRODUCT_TITLE}")
+        self.assertTrue(wait_for(lambda: studio.copies() == [], 10), studio.copies())
 
     def test_open_edit_save_writes_the_editors_text_and_keeps_the_mode(self):
         path = os.path.join(self.folder(), "prog.c")
@@ -157,7 +168,7 @@ class DocumentTest(OutsideTestCase):
         self.assertEqual(studio.wait_title(f"dropped.c \u2014 {PRODUCT_TITLE}"),
                          f"dropped.c \u2014 {PRODUCT_TITLE}")
         # The file's text, as Load puts it: not its name typed into the editor.
-        self.assertTrue(studio.wait_copy_text(SOURCE), studio.copies())
+        self.holds_the_files_text(studio, SOURCE, "dropped.c")
 
 
 if __name__ == "__main__":

@@ -10,7 +10,7 @@ import time
 import unittest
 
 from harness import EDITOR, Studio, fake_program, wait_for
-from outside import OutsideStudio, OutsideTestCase
+from outside import PRODUCT_TITLE, OutsideStudio, OutsideTestCase
 
 RESTORED = "\u267b\ufe0f Restored unsaved text from the last session"
 RESTARTED = "\u267b\ufe0f The page stopped unexpectedly and was restarted"
@@ -76,6 +76,39 @@ class RecoveryTest(OutsideTestCase):
         # Claimed: a fourth start does not get the same text again.
         fourth = self.driven()
         self.assertNotEqual(self.editor_text(fourth), typed)
+
+    def test_a_kill_after_a_save_keeps_no_copy_and_never_reverts_a_later_change(self):
+        path = os.path.join(self.home, "a.c")
+        with open(path, "w") as out:
+            out.write("int a;\n")
+        first = self.outside()
+        first.focus()
+        first.keys("ctrl+o")
+        first.choose_in_open_dialog(path)
+        self.assertEqual(first.wait_title(f"a.c \u2014 {PRODUCT_TITLE}"),
+                         f"a.c \u2014 {PRODUCT_TITLE}")
+        first.type_in_editor("int typed;")
+        self.assertTrue(wait_for(lambda: first.copies(), 10), "unsaved text has a copy")
+        first.focus()
+        first.keys("ctrl+s")
+        self.assertEqual(first.wait_title(f"a.c \u2014 {PRODUCT_TITLE}"),
+                         f"a.c \u2014 {PRODUCT_TITLE}")
+        self.assertTrue(wait_for(lambda: not first.copies(), 10), first.copies())
+        first.process.send_signal(signal.SIGKILL)
+        first.process.wait()
+
+        with open(path, "w") as out:
+            out.write("int theirs_after_the_kill;\n")
+        second = self.outside()
+        # The title is settled once the document has started: a new program, nothing restored.
+        self.assertEqual(second.title(), PRODUCT_TITLE)
+        self.assertEqual(second.copies(), [])
+        second.focus()
+        second.keys("ctrl+s")  # a new program: the Save dialog, which is left unanswered
+        self.assertTrue(second.wait_dialog())
+        second.answer_dialog("Escape")
+        with open(path) as source:
+            self.assertEqual(source.read(), "int theirs_after_the_kill;\n")
 
     def press_encode_until_encoded(self, studio, marker, timeout=30):
         """Ctrl+Enter in the editor until the stand-in encoder has run (the page may still be
