@@ -16,10 +16,8 @@ DocumentRecovery::DocumentRecovery(RecoveryOpening opening, Backend& backend, Lo
     // Called on the writer's thread, once each time copies start or stop failing.
     auto report = [&backend,
                    log = std::weak_ptr<Log>(log_)](const std::optional<std::string>& error) {
-        std::string line = error ? std::string(kWarningMark) +
-                                       "The recovery copy could not be written (" + *error +
-                                       "); until it can, a crash loses the unsaved text."
-                                 : std::string("The recovery copy is written again.");
+        std::string line =
+            error ? copy_not_written_line(*error) : std::string(kCopyWrittenAgainLine);
         const std::string_view kind = error ? "warn" : "info";
         backend.post_to_main([log, line = std::move(line), kind] {
             if (auto alive = log.lock())
@@ -61,13 +59,11 @@ std::string DocumentRecovery::location() const {
 std::vector<std::string> DocumentRecovery::start_lines() const {
     std::vector<std::string> lines;
     if (!refusal_.empty())
-        lines.push_back(std::string(kWarningMark) +
-                        "Unsaved text is not kept for recovery: " + refusal_);
+        lines.push_back(no_recovery_line(refusal_));
     if (!writer_)
         return lines;
     for (const auto& aside : writer_->store().set_aside())
-        lines.push_back(std::string(kWarningMark) + "A recovery copy could not be read (" +
-                        aside.reason + "); it is kept as " + aside.path);
+        lines.push_back(copy_set_aside_line(aside.reason, aside.path));
     for (const auto& save : core::interrupted_saves(backup_folder()))
         lines.push_back(interrupted_save_line(save.file, save.backup));
     return lines;

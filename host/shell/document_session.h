@@ -48,18 +48,12 @@ class DocumentSession : public std::enable_shared_from_this<DocumentSession> {
     // The page keeps dying and will not be loaded again: a close keeps the copy.
     void page_given_up() { page_given_up_ = true; }
 
-    // Looks at the file on disk now, as the watcher's timer does.
-    void check_disk() { watch_.check(); }
-
     bool modified() const { return document_.modified(); }
     const std::string& path() const { return document_.path(); }
-    const Document& document() const { return document_; }
-    DiskBar bar() const { return bar_; }
     // Where the recovery copy is, for the message when the page keeps failing.
     std::string recovery_location() const { return recovery_.location(); }
+    // Waits until the recovery copy holds the latest unsaved text (or is gone with none).
     void flush_recovery_copy() { recovery_.flush(); }
-    // A dialog or an answer of the page is awaited: other document steps wait for it to end.
-    bool busy() const { return busy_; }
 
   private:
     using Then = std::function<void(bool)>;

@@ -46,6 +46,21 @@ std::string not_a_file_text(std::string_view path) {
     return quoted_name(path) + " is no longer a file.";
 }
 
+std::string copy_not_written_line(std::string_view error) {
+    return std::string(kWarningMark) + "The recovery copy could not be written (" +
+           std::string(error) + "); until it can, a crash loses the unsaved text.";
+}
+
+std::string no_recovery_line(std::string_view reason) {
+    return std::string(kWarningMark) + "Unsaved text is not kept for recovery: " +
+           std::string(reason);
+}
+
+std::string copy_set_aside_line(std::string_view reason, std::string_view kept_as) {
+    return std::string(kWarningMark) + "A recovery copy could not be read (" +
+           std::string(reason) + "); it is kept as " + std::string(kept_as);
+}
+
 std::string interrupted_save_line(std::string_view file, std::string_view backup) {
     return std::string(kWarningMark) + "Saving " + quoted_name(file) +
            " was cut off while it was written in place: the file may hold part of the new text. "

@@ -38,6 +38,11 @@ std::string loaded_line(std::string_view path, std::size_t byte_size);
 std::string reloaded_line(std::string_view path, bool automatically);
 std::string not_opened_line(std::string_view path, std::string_view reason);
 std::string repaired_surrogates_line(std::size_t count);
+// Recovery copies.
+inline constexpr std::string_view kCopyWrittenAgainLine = "The recovery copy is written again.";
+std::string copy_not_written_line(std::string_view error);
+std::string no_recovery_line(std::string_view reason);
+std::string copy_set_aside_line(std::string_view reason, std::string_view kept_as);
 // A save in place of `file` was cut off (the studio was killed while it wrote).
 std::string interrupted_save_line(std::string_view file, std::string_view backup);
 // Questions before a save.

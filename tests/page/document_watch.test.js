@@ -141,29 +141,35 @@ test('a lone surrogate leaves the page as U+FFFD and is counted', async (t) => {
     assert.deepEqual([held.text, held.repaired], ['a\uFFFDb', 1]);
 });
 
-test(
-    'a reload is one undoable step that keeps the caret line; Undo makes the text unsaved',
-    async (t) => {
-        const doc = await openDocument(t);
-        const lines = Array.from({length: 60}, (_, n) => `int line${n + 1};`).join('\n');
-        await doc.ask(put(lines, 1));
-        await doc.page.click('.cm-content');
-        await doc.page.keyboard.press('Control+Home');
-        for (let i = 0; i < 29; i += 1)
-            await doc.page.keyboard.press('ArrowDown');
-        const changed = lines.replace('int line1;', 'int theirs;');
-        const held = await doc.ask(put(changed, 2, {history: 'undoable', place: 'keep'}));
-        assert.deepEqual([held.modified, held.generation], [false, 2]);
-        const caretLine = () => doc.page.evaluate(() => {
-            const active = document.querySelector('.cm-activeLine');
-            return [...document.querySelectorAll('.cm-line')].indexOf(active) >= 0 &&
-                document.querySelector('.cm-activeLineGutter').textContent;
-        });
-        assert.equal(await caretLine(), '30');
-        await doc.page.keyboard.press('Control+z');
-        const undone = await doc.ask({verb: 'text'});
-        assert.deepEqual([undone.text, undone.modified], [lines, true]);
-    });
+test('a reload is one undoable step that keeps the caret line and the scroll', async (t) => {
+    const doc = await openDocument(t);
+    const lines = Array.from({length: 300}, (_, n) => `int line${n + 1};`).join('\n');
+    await doc.ask(put(lines, 1));
+    await doc.page.click('.cm-content');
+    await doc.page.keyboard.press('Control+End');
+    for (let i = 0; i < 100; i += 1)
+        await doc.page.keyboard.press('ArrowUp');
+    const frame = () => doc.page.evaluate(
+        () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    const scrollTop = () => doc.page.$eval('.cm-scroller', (el) => el.scrollTop);
+    const caretLine = () => doc.page.$eval('.cm-activeLineGutter', (el) => el.textContent);
+    await frame();
+    const top = await scrollTop();
+    assert.ok(top > 1000, `scrolled down: ${top}`);
+    assert.equal(await caretLine(), '200');
+    const changed = lines.replace('int line1;', 'int theirs;').replace(/\nint line300;$/, '');
+    const held = await doc.ask(put(changed, 2, {history: 'undoable', place: 'keep'}));
+    assert.deepEqual([held.modified, held.generation], [false, 2]);
+    await frame();
+    assert.equal(await caretLine(), '200');
+    // The same line at the top of the view, to within a few pixels.
+    const after = await scrollTop();
+    assert.ok(Math.abs(after - top) <= 4, `scrolled from ${top} to ${after}`);
+    // Undo brings the text from before the reload back, which the file no longer holds.
+    await doc.page.keyboard.press('Control+z');
+    const undone = await doc.ask({verb: 'text'});
+    assert.deepEqual([undone.text === lines, undone.modified], [true, true]);
+});
 
 test('the bar shows the host\'s text and posts the choice under the generation', async (t) => {
     const doc = await openDocument(t);

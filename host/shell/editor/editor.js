@@ -152,31 +152,37 @@ export function createEditor({text, placeholderText, onUserChange}) {
                 return;
             }
             const {state} = view;
-            const caretLine = state.doc.lineAt(state.selection.main.head).number;
-            const scrolled = {top: view.scrollDOM.scrollTop, left: view.scrollDOM.scrollLeft};
+            const effects = [].concat(setDiagnostics(state, []).effects ?? []);
+            let changes = state.changes({from: 0, to: state.doc.length, insert: replacement});
             let anchor = 0;
             if (keepPlace) {
-                const lines = replacement.split('\n');
-                const line = Math.min(caretLine, lines.length);
-                anchor = lines.slice(0, line - 1).reduce((at, text) => at + text.length + 1, 0);
+                // The caret keeps its line and column, and the line at the top of the view stays
+                // there, as far as the new text has them.
+                const next = changes.apply(state.doc);
+                const sameLine = (pos) =>
+                    next.line(Math.min(state.doc.lineAt(pos).number, next.lines));
+                const caret = state.selection.main.head;
+                const line = sameLine(caret);
+                anchor = line.from + Math.min(caret - state.doc.lineAt(caret).from, line.length);
+                const viewTop = view.scrollDOM.getBoundingClientRect().top;
+                const topBlock = view.lineBlockAtHeight(viewTop - view.documentTop);
+                effects.push(EditorView.scrollIntoView(sameLine(topBlock.from).from, {
+                    y: 'start',
+                    yMargin: view.documentTop + topBlock.top - viewTop,
+                }));
+            } else {
+                effects.push(EditorView.scrollIntoView(0, {y: 'start'}));
             }
             view.dispatch({
-                changes: {from: 0, to: state.doc.length, insert: replacement},
+                changes,
                 selection: {anchor},
-                effects: [
-                    ...[].concat(setDiagnostics(state, []).effects ?? []),
-                    ...(keepPlace ? [] : [EditorView.scrollIntoView(0, {y: 'start'})]),
-                ],
+                effects,
                 annotations: [
                     isolateHistory.of('full'),
                     Transaction.userEvent.of('set'),
                     ...(quiet ? [fromValueSetter.of(true)] : []),
                 ],
             });
-            if (keepPlace) {
-                view.scrollDOM.scrollTop = scrolled.top;
-                view.scrollDOM.scrollLeft = scrolled.left;
-            }
         },
         // One of the names in commands.js; false for any other.
         command(name) {

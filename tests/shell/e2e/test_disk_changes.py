@@ -6,7 +6,6 @@ import os
 import signal
 import subprocess
 import tempfile
-import time
 import unittest
 
 
@@ -47,15 +46,6 @@ class DiskChangeTest(OutsideTestCase):
         studio.choose_in_open_dialog(path)
         name = os.path.basename(path)
         self.assertEqual(studio.wait_title(titled(name)), titled(name))
-
-    def test_an_unchanged_document_takes_the_files_new_text_at_once(self):
-        path = os.path.join(self.folder(), "a.c")
-        write(path, b"int a;\n")
-        studio = self.start()
-        self.open_file(studio, path)
-        write(path, b"int theirs;\n")
-        self.assertTrue(studio.wait_copy_text("int theirs;\n"), studio.copies())
-        self.assertEqual(studio.title(), titled("a.c"))
 
     def test_a_file_replaced_by_a_folder_or_a_pipe_makes_the_document_unsaved(self):
         for replace in (os.mkdir, os.mkfifo):
@@ -151,6 +141,13 @@ class ReloadTest(OutsideTestCase):
         self.assertEqual(studio.editor_text(), "int a;\n" + typed)
         self.assertEqual(read(path), b"int theirs;\n")
 
+    def test_an_unchanged_document_takes_the_files_new_text_at_once(self):
+        studio, path = self.driven_with(b"int a;\n")
+        write(path, b"int theirs;\n")
+        self.assertTrue(wait_for(lambda: studio.editor_text() == "int theirs;\n", 10),
+                        studio.editor_text())
+        self.assertEqual(studio.title(), titled("a.c"))
+
     # With nothing unsaved, another program's change comes in at once, where the user was.
     def test_an_automatic_reload_keeps_the_users_place_and_can_be_undone(self):
         lines = "".join(f"int line{n};\n" for n in range(1, 201))
@@ -163,7 +160,9 @@ class ReloadTest(OutsideTestCase):
         self.assertTrue(wait_for(lambda: studio.editor_text() == changed, 10),
                         studio.editor_text()[:40])
         self.assertEqual(studio.caret_line_number(), line)
-        self.assertEqual(studio.editor_scroll(), place)
+        top, left = studio.editor_scroll()
+        self.assertLessEqual(abs(top - place[0]), 4, (place, top))  # the same line at the top
+        self.assertEqual(left, place[1])
         self.assertIn("\U0001F504 \u201ca.c\u201d changed on disk and was reloaded "
                       "(it had no unsaved changes)", [text for text, _ in studio.log_lines()])
         self.assertEqual(studio.title(), titled("a.c"))
@@ -186,7 +185,7 @@ class ReloadTest(OutsideTestCase):
 
         studio.select_in_editor(len("int a;\n"))
         studio.find(EDITOR).send_keys("int mine;")
-        time.sleep(1.5)  # the page reports typing once it pauses for half a second
+        # At once: the studio asks the editor before it reloads, whether it reported or not.
         write(path, b"int theirs;\n")
         bar_text = lambda: studio.execute(
             "const bar = document.querySelector('.disk-bar');"
