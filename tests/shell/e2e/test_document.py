@@ -147,17 +147,21 @@ class DocumentTest(OutsideTestCase):
         untouched.close_from_window_manager()
         self.assertEqual(untouched.wait_exit(20), 0)
 
-    def test_sigterm_ends_at_once_even_while_the_question_is_up_and_keeps_the_copy(self):
-        studio = self.start()
-        studio.type_in_editor("// kept for the next start")
-        self.assertTrue(wait_for(lambda: any(c["text"].endswith("// kept for the next start")
-                                             for c in studio.copies()), 10), studio.copies())
-        studio.keys("ctrl+w")
-        self.assertTrue(studio.wait_dialog())
-        studio.process.send_signal(signal.SIGTERM)
-        self.assertEqual(studio.wait_exit(20), 0)
-        self.assertTrue(any(c["text"].endswith("// kept for the next start")
-                            for c in studio.copies()))
+    def test_a_signal_ends_at_once_even_while_the_question_is_up_and_keeps_the_copy(self):
+        # SIGTERM; Ctrl+C in the terminal; the terminal going away.
+        for sent in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            with self.subTest(sent.name):
+                studio = self.start()
+                studio.type_in_editor("// kept for the next start")
+                self.assertTrue(wait_for(lambda: any(
+                    c["text"].endswith("// kept for the next start") for c in studio.copies()),
+                                         10), studio.copies())
+                studio.keys("ctrl+w")
+                self.assertTrue(studio.wait_dialog())
+                studio.process.send_signal(sent)
+                self.assertEqual(studio.wait_exit(20), 0)
+                self.assertTrue(any(c["text"].endswith("// kept for the next start")
+                                    for c in studio.copies()))
 
     def test_a_file_dropped_on_the_window_is_opened_like_one_loaded(self):
         path = os.path.join(self.folder(), "dropped.c")

@@ -2,6 +2,7 @@
 never taken from a studio that still runs, and a dead web process is replaced with the text
 put back and the bridge still working."""
 
+import contextlib
 import os
 import shutil
 import signal
@@ -37,9 +38,20 @@ class RecoveryTest(OutsideTestCase):
         return studio.__enter__()
 
     def driven(self):
-        studio = Studio(self.display, env={"XDG_STATE_HOME": self.state_home})
+        """A studio under WebDriver, returned once its document has started: whatever it was
+        going to restore is in the editor by then (the start-up trace notes it after that)."""
+        trace = os.path.join(self.home, f"trace-{time.monotonic_ns()}")
+        studio = Studio(self.display, env={"XDG_STATE_HOME": self.state_home,
+                                           "JEX_STUDIO_STARTUP_TRACE": trace})
         self.addCleanup(studio.__exit__, None, None, None)
-        return studio.__enter__()
+        studio.__enter__()
+
+        def started():
+            with contextlib.suppress(OSError), open(trace) as lines:
+                return any(line.rstrip("\n").endswith(" document started") for line in lines)
+            return False
+        self.assertTrue(wait_for(started, 30), "the document did not start")
+        return studio
 
     @staticmethod
     def editor_text(studio):
