@@ -143,7 +143,8 @@ void DocumentSession::close_flow(Done done) {
     }
     read_editor([this, done](Editor editor) {
         unless_unsaved(
-            editor, close_question(path()), std::string(kCloseDetail), "Close Without Saving",
+            editor, close_question(path()), std::string(kCloseDetail),
+            std::string(kCloseWithoutSaving),
             [this, done] {
                 finish_close(false);
                 done();

@@ -41,7 +41,7 @@ void DocumentSession::open_read(const std::string& path, Done done) {
         if (!document_.started())
             editor = Editor{std::nullopt, false};
         unless_unsaved(
-            editor, open_question(this->path(), path), open_detail(path), "Don't Save",
+            editor, open_question(this->path(), path), open_detail(path), std::string(kDontSave),
             [this, path, bytes, stamp, done] {
                 std::string line = loaded_line(path, bytes->size());
                 put_file(path, std::move(*bytes), stamp, {0, true, false, true, std::move(line)},

@@ -61,7 +61,7 @@ std::vector<DocumentSession::SaveQuestion> DocumentSession::save_questions(
     const bool same_file = path == file.path;
     return {
         {[same_file, &file] { return same_file && file.lossy; }, lossy_save_question(path),
-         std::string(kLossySaveDetail), "Save"},
+         std::string(kLossySaveDetail), std::string(kSaveButton)},
         // Another program's change: the stamp moved and the text is not what it was (a new
         // mode, link or attribute alone changes no text).
         {[same_file, &file, path] {
@@ -71,10 +71,10 @@ std::vector<DocumentSession::SaveQuestion> DocumentSession::save_questions(
              std::string bytes;
              return core::read_document_file(path, bytes) || !same_text_on_disk(file, bytes);
          },
-         changed_save_question(path), std::string(kChangedSaveDetail), "Save Anyway"},
+         changed_save_question(path), std::string(kChangedSaveDetail), std::string(kSaveAnyway)},
         {[path] { return core::save_needs_permission(path).has_value(); },
          core::save_needs_permission(path).value_or("") + " Save over it?",
-         std::string(kReadOnlySaveDetail), "Save Anyway"},
+         std::string(kReadOnlySaveDetail), std::string(kSaveAnyway)},
     };
 }
 

@@ -52,13 +52,13 @@ std::string copy_not_written_line(std::string_view error) {
 }
 
 std::string no_recovery_line(std::string_view reason) {
-    return std::string(kWarningMark) + "Unsaved text is not kept for recovery: " +
-           std::string(reason);
+    return std::string(kWarningMark) +
+           "Unsaved text is not kept for recovery: " + std::string(reason);
 }
 
 std::string copy_set_aside_line(std::string_view reason, std::string_view kept_as) {
-    return std::string(kWarningMark) + "A recovery copy could not be read (" +
-           std::string(reason) + "); it is kept as " + std::string(kept_as);
+    return std::string(kWarningMark) + "A recovery copy could not be read (" + std::string(reason) +
+           "); it is kept as " + std::string(kept_as);
 }
 
 std::string interrupted_save_line(std::string_view file, std::string_view backup) {

@@ -45,6 +45,11 @@ std::string no_recovery_line(std::string_view reason);
 std::string copy_set_aside_line(std::string_view reason, std::string_view kept_as);
 // A save in place of `file` was cut off (the studio was killed while it wrote).
 std::string interrupted_save_line(std::string_view file, std::string_view backup);
+// The buttons of the questions that are not the toolkit's own.
+inline constexpr std::string_view kCloseWithoutSaving = "Close Without Saving";
+inline constexpr std::string_view kDontSave = "Don't Save";
+inline constexpr std::string_view kSaveButton = "Save";
+inline constexpr std::string_view kSaveAnyway = "Save Anyway";
 // Questions before a save.
 std::string lossy_save_question(std::string_view path);
 inline constexpr std::string_view kLossySaveDetail =
