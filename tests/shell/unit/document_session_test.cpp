@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "core/document_file.h"
+#include "core/file_saving_backup.h"
 #include "fake_backend.h"
 #include "fixtures.h"
 #include "shell/document_texts.h"
@@ -269,7 +270,7 @@ TEST_F(DocumentSessionTest, SaveKeepsTheFilesLineBreaksAndByteOrderMark) {
          "a\nb\n",
          "\xEF\xBB\xBF"
          "a\nb\n"},
-        {"a\rb\r", "a\rb\rc", "a\rb\rc"},
+        {"a\rb\r", "a\nb\nc", "a\rb\rc"},  // the editor holds line feeds only
         {"a\r\nb\r\nc\n", "a\nb\nc\nd\n", "a\r\nb\r\nc\r\nd\r\n"},  // the most common one
     };
     for (const auto& [opened, edited, saved] : cases) {
@@ -850,6 +851,27 @@ TEST_F(DocumentSessionTest, AChangeSeenDuringSaveAsBelongsToTheOldFile) {
     EXPECT_FALSE(session->modified());
     EXPECT_EQ(platform.title, titled("b.c", false));
     EXPECT_NE(platform.bar.rfind("deleted", 0), 0u) << platform.bar;
+}
+
+// A save in place cut off by a kill is named at the next start with its backup, which stays
+// until the file is saved whole.
+TEST_F(DocumentSessionTest, ASaveInPlaceThatWasCutOffIsNamedAtStart) {
+    testing::write_file(dir / "a.c", "int new_bytes_over_the_old_tail;");
+    {
+        auto first = started();  // the recovery folder exists from here on
+        std::string backup;
+        ASSERT_EQ(
+            core::keep_backup((dir / "state").string(), (dir / "a.c").string(), "int old;", backup),
+            std::nullopt);
+    }
+    platform = FakePlatform{};
+    auto session = started();
+    ASSERT_EQ(platform.logs.size(), 1u);
+    EXPECT_EQ(
+        platform.logs[0].rfind(std::string(kWarningMark) + "Saving \u201Ca.c\u201D was cut off", 0),
+        0u)
+        << platform.logs[0];
+    EXPECT_NE(platform.logs[0].find((dir / "state").string() + "/backup-"), std::string::npos);
 }
 
 }  // namespace
