@@ -1,12 +1,15 @@
 #pragma once
 
-// The document's flows: what the page's reports mean, Save and Save As, the question before a
-// close or an Open over unsaved changes, and what a change on disk does (reload at once, or the
-// bar with its choices), each flow in a file of its own (document_session_save.cpp, _open.cpp,
-// _disk.cpp). It owns the rooms it runs: the document (document.h), the page talk
-// (document_page.h), the watcher (file_watch.h) and recovery (document_recovery.h); the backend
-// only shows dialogs and sets the title. Nothing here waits: each step that needs an answer (a
-// dialog, the page) goes on in a callback, so a backend with sheets runs the same flow.
+// The document's flows: Save and Save As, Close, Open, a change on disk with Reload and the
+// bar, and the restore at the first start, each a sequence in one file (document_session_save.cpp,
+// _open.cpp, _disk.cpp; close and restore here). Each flow asks the editor what it holds before
+// it acts on the text, and takes what the page says only under the document's generation. It
+// owns the rooms it runs: the document (document.h), the page talk (document_page.h), the
+// watcher (file_watch.h) and recovery (document_recovery.h); the backend only shows dialogs and
+// sets the title. Nothing here waits: each step that needs an answer (a dialog, the page) goes on
+// in a callback that runs only while the session exists (alive()), so a backend with sheets runs
+// the same flow. One flow at a time: a close asked for meanwhile runs after it, and so does a
+// change on disk, unless it was seen on a file the document no longer is.
 
 #include <functional>
 #include <memory>
