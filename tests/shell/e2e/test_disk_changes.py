@@ -141,6 +141,60 @@ class ReloadTest(OutsideTestCase):
         self.assertEqual(studio.editor_text(), "int a;\n" + typed)
         self.assertEqual(read(path), b"int theirs;\n")
 
+    def bar_text(self, studio):
+        return studio.execute(
+            "const bar = document.querySelector('.disk-bar');"
+            "return bar && !bar.hidden ? bar.querySelector('.disk-bar-text').textContent : null")
+
+    def studio_windows(self):
+        """The visible windows of studios on the display (a dialog is one of them)."""
+        env = dict(os.environ, DISPLAY=self.display.name)
+        return set(subprocess.run(["xdotool", "search", "--onlyvisible", "--class",
+                                   "^jex-studio$"], env=env, capture_output=True,
+                                  text=True).stdout.split())
+
+    def test_keep_mine_keeps_the_text_and_save_then_asks(self):
+        studio, path = self.driven_with(b"int a;\n")
+        studio.select_in_editor(len("int a;\n"))
+        studio.find(EDITOR).send_keys("int mine;")
+        write(path, b"int theirs;\n")
+        self.assertEqual(wait_for(lambda: self.bar_text(studio), 10),
+                         "\u201ca.c\u201d changed on disk.")
+        studio.click(".disk-bar button[data-choice='keep']")
+        self.assertTrue(wait_for(lambda: self.bar_text(studio) is None, 5))
+        self.assertEqual(studio.editor_text(), "int a;\nint mine;")
+        before = self.studio_windows()
+        studio.press("ctrl+s")
+        self.assertTrue(wait_for(lambda: self.studio_windows() - before, 10), "Save did not ask")
+        env = dict(os.environ, DISPLAY=self.display.name)
+        dialog = sorted(self.studio_windows() - before)[0]
+        subprocess.run(["xdotool", "windowfocus", "--sync", dialog], env=env, check=True)
+        subprocess.run(["xdotool", "key", "Escape"], env=env, check=True)  # Cancel
+        self.assertTrue(wait_for(lambda: not self.studio_windows() - before, 10))
+        self.assertEqual(read(path), b"int theirs;\n")
+        self.assertEqual(studio.title(), titled("a.c", True))
+
+    def test_the_deleted_files_bar_saves_it_again_or_goes(self):
+        studio, path = self.driven_with(b"int a;\n")
+        deleted = "\u201ca.c\u201d was deleted on disk."
+        os.remove(path)
+        self.assertEqual(wait_for(lambda: self.bar_text(studio), 10), deleted)
+        self.assertEqual(wait_for(lambda: studio.title() == titled("a.c", True), 5) and
+                         studio.title(), titled("a.c", True))
+        studio.click(".disk-bar button[data-choice='save']")
+        self.assertTrue(wait_for(lambda: os.path.exists(path), 10), "not saved again")
+        self.assertEqual(read(path), b"int a;\n")
+        self.assertEqual(wait_for(lambda: studio.title() == titled("a.c"), 5) and
+                         studio.title(), titled("a.c"))
+        self.assertIsNone(self.bar_text(studio))
+
+        os.remove(path)
+        self.assertEqual(wait_for(lambda: self.bar_text(studio), 10), deleted)
+        studio.click(".disk-bar button[data-choice='close']")
+        self.assertTrue(wait_for(lambda: self.bar_text(studio) is None, 5))
+        self.assertEqual(studio.title(), titled("a.c", True), "the text is still nowhere else")
+        self.assertFalse(os.path.exists(path))
+
     def test_an_unchanged_document_takes_the_files_new_text_at_once(self):
         studio, path = self.driven_with(b"int a;\n")
         write(path, b"int theirs;\n")
