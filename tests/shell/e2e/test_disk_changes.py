@@ -119,19 +119,25 @@ class ReloadTest(OutsideTestCase):
                         studio.editor_text())
         return studio, path
 
-    # Another program writes the file while the user types, before the page has reported: the
-    # editor, asked at that moment, holds unsaved text, so nothing is reloaded over it.
+    # Another program writes the file while the user types (from the first letter on, again and
+    # again, so that the studio's look at the file falls before the page's first report of the
+    # typing): the editor, asked at that moment, holds unsaved text, so nothing is reloaded over
+    # it.
     def test_what_is_being_typed_when_another_program_writes_is_kept(self):
         studio, path = self.driven_with(b"int a;\n")
         studio.select_in_editor(len("int a;\n"))
         typed = "int mine_typed_by_the_user_now;"
         env = dict(os.environ, DISPLAY=self.display.name)
-        typing = subprocess.Popen(["xdotool", "type", "--delay", "20", typed], env=env)
+        typing = subprocess.Popen(["xdotool", "type", "--delay", "40", typed], env=env)
         self.addCleanup(typing.wait)
-        self.assertTrue(wait_for(lambda: "int mi" in studio.editor_text(), 10),
+        self.assertTrue(wait_for(lambda: len(studio.editor_text()) > len("int a;\n"), 10),
                         studio.editor_text())
+        writes = 0
+        while typing.poll() is None:
+            writes += 1
+            write(path, b"int theirs;\n" if writes % 2 else b"int theirs_too;\n")
+            wait_for(lambda: False, 0.1)
         write(path, b"int theirs;\n")
-        typing.wait()
         self.assertTrue(wait_for(lambda: studio.editor_text() == "int a;\n" + typed, 10),
                         studio.editor_text())
         bar = lambda: studio.execute(
