@@ -289,8 +289,15 @@ TEST_F(RecoveryStoreTest, ATemporaryCopyLeftByAKilledWriterIsRemovedAtStart) {
 }
 
 TEST(RecoveryCopyFormat, RoundTripsAnyTextAndRefusesGarbage) {
+    FileStamp basis;
+    basis.device = 0xFFFFFFFFFFFFull;
+    basis.inode = 123456789;
+    basis.size = 42;
+    basis.modified = {1700000000, 999999999};
+    basis.changed = {1700000001, 1};
     for (const RecoveryCopy& copy : {RecoveryCopy{"line\n\0\"quoted\" \xC3\xA9"s, "/a b/c.c", {}},
-                                     RecoveryCopy{"int a;", "/src/caf\xE9.c", {}}}) {
+                                     RecoveryCopy{"int a;", "/src/caf\xE9.c", {}},
+                                     RecoveryCopy{"int a;", "/src/a.c", basis}}) {
         SCOPED_TRACE(copy.path);
         EXPECT_EQ(read_recovery_copy(write_recovery_copy(copy)), copy);
     }
@@ -298,6 +305,10 @@ TEST(RecoveryCopyFormat, RoundTripsAnyTextAndRefusesGarbage) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(read_recovery_copy(bad));
     }
+    // A basis that is not whole is unknown, never a wrong one.
+    const auto partial = read_recovery_copy(R"({"text": "x", "basis": {"device": 1, "inode": 2}})");
+    ASSERT_TRUE(partial);
+    EXPECT_EQ(partial->basis, std::nullopt);
 }
 
 TEST(RecoveryDirectory, FollowsTheStateHome) {
