@@ -60,6 +60,13 @@ class DocumentSessionTest : public ::testing::Test {
         platform.editor = text;
         session.page_message(platform.text_report());
     }
+    // A studio that opened `file` and had `typed` reported from its editor when it was killed.
+    void killed_while_editing(const fs::path& file, const std::string& typed) {
+        auto killed = started();
+        open(*killed, file);
+        type(*killed, typed);
+        killed->flush_recovery_copy();
+    }  // ended without a close, as a kill would
     void open(DocumentSession& session, const fs::path& path) {
         session.open(path.string());
         platform.settle();
@@ -451,11 +458,7 @@ TEST_F(DocumentSessionTest, AFileThatWasNotUtf8IsFlaggedAndNotOverwrittenWithout
 
 TEST_F(DocumentSessionTest, ALeftoverCopyComesBackWithItsFileAndSaysSoOnce) {
     testing::write_file(dir / "prog.c", "int saved;");
-    {
-        auto killed = started();
-        open(*killed, dir / "prog.c");
-        type(*killed, "int unsaved;");
-    }  // ended without a close, as a kill would
+    killed_while_editing(dir / "prog.c", "int unsaved;");
     platform = FakePlatform{};
     auto session = started();
     EXPECT_EQ(platform.restored, std::vector<std::string>{"int unsaved;"});
@@ -754,12 +757,7 @@ TEST_F(DocumentSessionTest, RecoveryCopiesAreOnlyOfUnsavedTextAndKeepTheirBasis)
 
 TEST_F(DocumentSessionTest, ACopyHoldingWhatItsFileHoldsIsRemovedAtStart) {
     testing::write_file(dir / "prog.c", "int saved;");
-    {
-        auto killed = started();
-        open(*killed, dir / "prog.c");
-        type(*killed, "int same;");
-        killed->flush_recovery_copy();
-    }
+    killed_while_editing(dir / "prog.c", "int same;");
     testing::write_file(dir / "prog.c", "int same;");  // saved by other means since
     platform = FakePlatform{};
     auto session = started();
