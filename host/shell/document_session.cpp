@@ -85,34 +85,80 @@ void DocumentSession::take_report(const PageReport& report) {
     changed();
 }
 
-void DocumentSession::read_editor(std::function<void(Editor)> then) {
-    page_.read_text(alive([this, then](std::optional<PageReport> report, PageSilence silence) {
-        if (!report) {
-            then(Editor{silence_reason(silence, kPageAnswerLimit)});
-            return;
-        }
-        if (!current(*report)) {
-            then(Editor{std::string(kOtherDocumentReason)});
-            return;
-        }
-        take_report(*report);
-        then(Editor{std::nullopt, report->modified, report->read});
-    }));
+Awaited<DocumentSession::PageReply> DocumentSession::page_reply(
+    std::function<void(DocumentPage::Answer)> call) {
+    return answer<PageReply>([call = std::move(call)](std::function<void(PageReply)> reply) {
+        call([reply = std::move(reply)](std::optional<PageReport> report, PageSilence silence) {
+            reply(PageReply{std::move(report), silence});
+        });
+    });
+}
+
+Awaited<SaveChoice> DocumentSession::save_choice(const UnsavedQuestion& question) {
+    return answer<SaveChoice>([this, question](std::function<void(SaveChoice)> reply) {
+        backend_.ask_to_save(question.question, question.detail, question.discard,
+                             std::move(reply));
+    });
+}
+
+Awaited<bool> DocumentSession::confirmed(const SaveQuestion& question) {
+    return answer<bool>([this, question](std::function<void(bool)> reply) {
+        backend_.confirm(question.message, question.detail, question.accept, std::move(reply));
+    });
+}
+
+Awaited<std::optional<std::string>> DocumentSession::chosen_save_path() {
+    return answer<std::optional<std::string>>(
+        [this](std::function<void(std::optional<std::string>)> reply) {
+            backend_.choose_save_path(dialog_folder(path(), working_folder_),
+                                      proposed_file_name(path()), std::move(reply));
+        });
+}
+
+Awaited<std::optional<std::string>> DocumentSession::chosen_file_to_open() {
+    return answer<std::optional<std::string>>(
+        [this](std::function<void(std::optional<std::string>)> reply) {
+            backend_.choose_file_to_open(dialog_folder(path(), working_folder_), std::move(reply));
+        });
+}
+
+Flow<DocumentSession::Editor> DocumentSession::read_editor() {
+    auto asked =
+        page_reply([this](DocumentPage::Answer done) { page_.read_text(std::move(done)); });
+    const PageReply reply = co_await asked;
+    if (!reply.report)
+        co_return Editor{silence_reason(reply.silence, kPageAnswerLimit)};
+    if (!current(*reply.report))
+        co_return Editor{std::string(kOtherDocumentReason)};
+    take_report(*reply.report);
+    co_return Editor{std::nullopt, reply.report->modified, reply.report->read};
 }
 
 // ---------------------------------------------------------------------------------------------
-// One step at a time
+// One flow at a time
 
-void DocumentSession::exclusively(std::function<void(Done)> step) {
+DocumentSession::Turn::~Turn() {
+    if (auto session = session_.lock())
+        session->busy_ = false;
+}
+
+void DocumentSession::run(Flow<bool> flow) {
     if (busy_)
         return;
     busy_ = true;
-    step(alive([this] { step_done(); }));
+    in_turn(Turn(weak_from_this()), std::move(flow)).start([self = weak_from_this()](bool) {
+        if (auto session = self.lock())
+            session->step_done();
+    });
 }
 
-// What waited for the step: a close first (it ends everything), else a change on disk.
+// `turn` lives in this flow's frame, and goes with it.
+Flow<bool> DocumentSession::in_turn([[maybe_unused]] Turn turn, Flow<bool> flow) {
+    co_return co_await std::move(flow);
+}
+
+// What waited for the flow: a close first (it ends everything), else a change on disk.
 void DocumentSession::step_done() {
-    busy_ = false;
     if (std::exchange(close_waiting_, false)) {
         request_close();
         return;
@@ -129,28 +175,24 @@ void DocumentSession::request_close() {
         close_waiting_ = true;
         return;
     }
-    exclusively([this](Done done) { close_flow(std::move(done)); });
+    run(close_flow());
 }
 
-void DocumentSession::close_flow(Done done) {
+Flow<bool> DocumentSession::close_flow() {
     // The window says where the text is kept and that it comes back at the next start. A page
     // that never reported had nothing typed, and a copy left by an ended run has not been put
     // back yet: it stays for the next start.
     if (page_given_up_ || !document_.started()) {
         finish_close(true);
-        done();
-        return;
+        co_return true;
     }
-    read_editor([this, done](Editor editor) {
-        unless_unsaved(
-            editor, close_question(path()), std::string(kCloseDetail),
-            std::string(kCloseWithoutSaving),
-            [this, done] {
-                finish_close(false);
-                done();
-            },
-            done);
-    });
+    const Editor editor = co_await read_editor();
+    const UnsavedQuestion question{close_question(path()), std::string(kCloseDetail),
+                                   std::string(kCloseWithoutSaving)};
+    if (!co_await unsaved_settled(editor, question))
+        co_return false;
+    finish_close(false);
+    co_return true;
 }
 
 void DocumentSession::finish_close(bool keep_copy) {
@@ -159,23 +201,16 @@ void DocumentSession::finish_close(bool keep_copy) {
     backend_.quit();
 }
 
-// Unsaved (or unknown, when the page did not answer) asks: Save, Discard or Cancel.
-void DocumentSession::unless_unsaved(const Editor& editor, std::string question, std::string detail,
-                                     std::string discard, Done go, Done cancelled) {
-    if (!editor.unread && !modified()) {
-        go();
-        return;
-    }
-    backend_.ask_to_save(question, detail, discard, alive([this, go, cancelled](SaveChoice choice) {
-                             if (choice == SaveChoice::Cancel)
-                                 cancelled();
-                             else if (choice == SaveChoice::Discard)
-                                 go();
-                             else
-                                 save_flow(path().empty(), [go, cancelled](bool saved) {
-                                     saved ? go() : cancelled();
-                                 });
-                         }));
+Flow<bool> DocumentSession::unsaved_settled(const Editor& editor, const UnsavedQuestion& question) {
+    if (!editor.unread && !modified())
+        co_return true;
+    auto asked = save_choice(question);
+    const SaveChoice choice = co_await asked;
+    if (choice == SaveChoice::Cancel)
+        co_return false;
+    if (choice == SaveChoice::Discard)
+        co_return true;
+    co_return co_await save_flow(path().empty());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -24,6 +24,7 @@
 #include "core/recovery_writer.h"
 #include "shell/backend.h"
 #include "shell/document.h"
+#include "shell/document_flow.h"
 #include "shell/document_page.h"
 #include "shell/document_recovery.h"
 #include "shell/file_watch.h"
@@ -59,31 +60,54 @@ class DocumentSession : public std::enable_shared_from_this<DocumentSession> {
     void flush_recovery_copy() { recovery_.flush(); }
 
   private:
-    using Then = std::function<void(bool)>;
-    using Done = std::function<void()>;
     // What the editor held when it was asked, or why it could not say.
     struct Editor {
         std::optional<std::string> unread;  // the reason, when it did not answer
         bool modified = true;               // unknown counts as unsaved
         std::uint64_t read = 0;             // names the text for a later "saved"
     };
+    // The page's answer to a call: the report, or why there is none.
+    struct PageReply {
+        std::optional<PageReport> report;
+        PageSilence silence = PageSilence::NoText;
+    };
+    // The question over unsaved changes before an action that would drop them.
+    struct UnsavedQuestion {
+        std::string question, detail, discard;
+    };
     // A question before a save: asked when `applies`, the save goes on only on a yes.
     struct SaveQuestion {
         std::function<bool()> applies;
         std::string message, detail, accept;
     };
+    // Held by the flow under way: once it ends, however it ends, the next may start.
+    class Turn {
+      public:
+        explicit Turn(std::weak_ptr<DocumentSession> session) : session_(std::move(session)) {}
+        Turn(Turn&& other) noexcept : session_(std::exchange(other.session_, {})) {}
+        Turn(const Turn&) = delete;
+        ~Turn();
 
-    // Wraps a continuation so that it runs only while the session exists.
-    template <typename Step>
-    auto alive(Step step) {
-        return [self = weak_from_this(), step = std::move(step)](auto&&... args) mutable {
-            if (auto session = self.lock())
-                step(std::forward<decltype(args)>(args)...);
-        };
-    }
-    // Runs `step` unless another is under way; `step` calls the function it is given when done.
-    void exclusively(std::function<void(Done)> step);
+      private:
+        std::weak_ptr<DocumentSession> session_;
+    };
+
+    // One flow at a time: `flow` runs unless another is under way.
+    void run(Flow<bool> flow);
+    static Flow<bool> in_turn(Turn turn, Flow<bool> flow);
     void step_done();
+
+    // The answers a flow awaits. (GCC 12 destroys some temporaries of a co_await expression
+    // twice: each is made into a named local first, and a flow's arguments are named values.)
+    template <typename T>
+    Awaited<T> answer(typename Awaited<T>::Ask ask) {
+        return Awaited<T>(weak_from_this(), std::move(ask));
+    }
+    Awaited<PageReply> page_reply(std::function<void(DocumentPage::Answer)> call);
+    Awaited<SaveChoice> save_choice(const UnsavedQuestion& question);
+    Awaited<bool> confirmed(const SaveQuestion& question);
+    Awaited<std::optional<std::string>> chosen_save_path();
+    Awaited<std::optional<std::string>> chosen_file_to_open();
 
     // The page and the generation.
     void first_start(std::string text);
@@ -91,33 +115,24 @@ class DocumentSession : public std::enable_shared_from_this<DocumentSession> {
     bool current(const PageReport& report) const { return report.generation == generation_; }
     void take_report(const PageReport& report);
     // Asks the page for what the editor holds now; every decision on the text starts here.
-    void read_editor(std::function<void(Editor)> then);
+    Flow<Editor> read_editor();
 
-    // Close.
-    void close_flow(Done done);
-    void finish_close(bool keep_copy);
+    // The flows, each in order in one place.
+    Flow<bool> close_flow();
+    Flow<bool> save_flow(bool choose_path);
+    Flow<bool> open_flow(std::optional<std::string> path);
+    Flow<bool> reload_flow(bool automatically);
+    // Unsaved (or unknown) text asks Save, Discard or Cancel: true when the action may go on.
+    Flow<bool> unsaved_settled(const Editor& editor, const UnsavedQuestion& question);
+    // Puts a file's bytes (taken) into the editor; it becomes the document when the page holds
+    // them.
+    Flow<bool> put_file(const std::string& path, std::string& bytes, const core::FileStamp& stamp,
+                        const DocumentPage::Put& put);
 
-    // Save and Save As.
-    void save_flow(bool choose_path, Then then);
-    void save_to(const std::string& path, Then then);
     std::vector<SaveQuestion> save_questions(const std::string& path) const;
-    void ask_in_turn(std::vector<SaveQuestion> questions, std::function<void(bool)> then);
-    void write_now(const std::string& path, std::uint64_t read, Then then);
-    // Saves over unsaved changes when the user says so, then `go`; nothing on Cancel.
-    void unless_unsaved(const Editor& editor, std::string question, std::string detail,
-                        std::string discard, Done go, Done cancelled);
-
-    // Open.
-    void open_flow(std::optional<std::string> path, Done done);
-    void open_read(const std::string& path, Done done);
-    // Puts a file's bytes into the editor; it becomes the document when the page holds them.
-    void put_file(const std::string& path, std::string bytes, core::FileStamp stamp,
-                  DocumentPage::Put put, Done done);
-
-    // Changes on disk.
+    void finish_close(bool keep_copy);
     void disk_changed(DiskChange change);
-    void file_gone(DiskChange change);
-    void reload_flow(bool automatically, Done done);
+    void file_gone(const DiskChange& change);
     void bar_choice(const std::string& choice);
     void show_bar(DiskBar bar);
 

@@ -22,11 +22,11 @@ void DocumentSession::disk_changed(DiskChange change) {
         file_gone(change);
         return;
     }
-    exclusively([this](Done done) { reload_flow(true, std::move(done)); });
+    run(reload_flow(true));
 }
 
 // The editor's text is now nowhere else: closing asks, and Save writes it again.
-void DocumentSession::file_gone(DiskChange change) {
+void DocumentSession::file_gone(const DiskChange& change) {
     FileBasis basis = document_.file();
     basis.stamp = core::file_stamp(basis.path);
     basis.saved_text.reset();
@@ -38,38 +38,35 @@ void DocumentSession::file_gone(DiskChange change) {
     changed();
 }
 
-void DocumentSession::reload_flow(bool automatically, Done done) {
+Flow<bool> DocumentSession::reload_flow(bool automatically) {
     const std::string path = document_.path();
-    auto bytes = std::make_shared<std::string>();
+    std::string bytes;
     core::FileStamp stamp;
-    if (auto error = core::read_document_file(path, *bytes, &stamp)) {
+    if (auto error = core::read_document_file(path, bytes, &stamp)) {
         page_.log(could_not_line("reload", path, *error), "error");
-        done();
-        return;
+        co_return false;
     }
     FileBasis known = document_.file();
-    if (automatically && known.present && same_text_on_disk(known, *bytes)) {
+    if (automatically && known.present && same_text_on_disk(known, bytes)) {
         // Only the stamp moved (a new mode, link or attribute): the same text, nothing to do.
         known.stamp = stamp;
         set_file(std::move(known));
-        done();
-        return;
+        co_return true;
     }
-    read_editor([this, automatically, path, bytes, stamp, done](Editor editor) {
-        if (automatically && (editor.unread || editor.modified || !document_.file().present)) {
-            show_bar(DiskBar::Changed);
-            done();
-            return;
-        }
-        // One undoable step: Undo brings back the text from before the reload.
-        put_file(path, std::move(*bytes), stamp,
-                 {0, false, true, true, reloaded_line(path, automatically)}, done);
-    });
+
+    const Editor editor = co_await read_editor();
+    if (automatically && (editor.unread || editor.modified || !document_.file().present)) {
+        show_bar(DiskBar::Changed);
+        co_return false;
+    }
+    // One undoable step, the user's place kept: Undo brings back the text from before.
+    const DocumentPage::Put put{0, false, true, true, reloaded_line(path, automatically)};
+    co_return co_await put_file(path, bytes, stamp, put);
 }
 
 void DocumentSession::bar_choice(const std::string& choice) {
     if (choice == "reload") {
-        exclusively([this](Done done) { reload_flow(false, std::move(done)); });
+        run(reload_flow(false));
     } else if (choice == "save") {
         save();
     } else if (choice == "keep" || choice == "close") {

@@ -10,80 +10,70 @@
 namespace jex_studio::shell {
 
 void DocumentSession::open(std::optional<std::string> path) {
-    exclusively([this, path](Done done) { open_flow(path, std::move(done)); });
+    run(open_flow(std::move(path)));
 }
 
-void DocumentSession::open_flow(std::optional<std::string> path, Done done) {
-    if (path) {
-        open_read(*path, std::move(done));
-        return;
+Flow<bool> DocumentSession::open_flow(std::optional<std::string> path) {
+    if (!path) {
+        auto asked = chosen_file_to_open();
+        path = co_await asked;
+        if (!path)
+            co_return false;
     }
-    backend_.choose_file_to_open(dialog_folder(this->path(), working_folder_),
-                                 alive([this, done](std::optional<std::string> chosen) {
-                                     if (chosen)
-                                         open_read(*chosen, done);
-                                     else
-                                         done();
-                                 }));
-}
 
-void DocumentSession::open_read(const std::string& path, Done done) {
     // Read once, here: what the page shows and what Save compares with are the same bytes.
-    auto bytes = std::make_shared<std::string>();
+    std::string bytes;
     core::FileStamp stamp;
-    if (auto error = core::read_document_file(path, *bytes, &stamp)) {
-        page_.log(could_not_line("open", path, *error), "error");
-        done();
-        return;
+    if (auto error = core::read_document_file(*path, bytes, &stamp)) {
+        page_.log(could_not_line("open", *path, *error), "error");
+        co_return false;
     }
-    read_editor([this, path, bytes, stamp, done](Editor editor) {
-        // A page that never started holds nothing of the user's.
-        if (!document_.started())
-            editor = Editor{std::nullopt, false};
-        unless_unsaved(
-            editor, open_question(this->path(), path), open_detail(path), std::string(kDontSave),
-            [this, path, bytes, stamp, done] {
-                std::string line = loaded_line(path, bytes->size());
-                put_file(path, std::move(*bytes), stamp, {0, true, false, true, std::move(line)},
-                         done);
-            },
-            done);
-    });
+
+    Editor editor = co_await read_editor();
+    if (!document_.started())
+        editor = Editor{std::nullopt, false};  // a page that never started holds nothing of ours
+    const UnsavedQuestion question{open_question(this->path(), *path), open_detail(*path),
+                                   std::string(kDontSave)};
+    if (!co_await unsaved_settled(editor, question))
+        co_return false;
+
+    const DocumentPage::Put put{0, true, false, true, loaded_line(*path, bytes.size())};
+    co_return co_await put_file(*path, bytes, stamp, put);
 }
 
-void DocumentSession::put_file(const std::string& path, std::string bytes, core::FileStamp stamp,
-                               DocumentPage::Put put, Done done) {
+Flow<bool> DocumentSession::put_file(const std::string& path, std::string& bytes,
+                                     const core::FileStamp& stamp, const DocumentPage::Put& put) {
     FileBasis basis = basis_of_read(path, bytes, stamp);
-    put.generation = next_generation();
+    bytes.clear();
+    bytes.shrink_to_fit();  // the page holds the text from here on
+    DocumentPage::Put numbered = put;
+    numbered.generation = next_generation();
     const std::uint64_t token = ++puts_;
-    page_.put_text(
-        *basis.saved_text, put, kOpenAnswerLimit, token,
-        alive([this, basis, put, token, done](std::optional<PageReport> held,
-                                              PageSilence silence) mutable {
-            if (!held || held->generation != put.generation) {
-                // The page did not say it took the text: the document stays as it was, and the
-                // page puts the old text back should it finish later.
-                page_.abandon(token);
-                page_.log(not_opened_line(basis.path, silence_reason(silence, kOpenAnswerLimit)),
-                          "error");
-                done();
-                return;
-            }
-            // The document is the file from here on: the page holds its text.
-            generation_ = put.generation;
-            basis.saved_text = held->text;
-            const std::string opened = basis.path;
-            const bool lossy = basis.lossy, mixed = basis.format.mixed;
-            set_file(std::move(basis));
-            take_report(*held);
-            if (lossy)
-                page_.log(lossy_opened_line(opened));
-            if (mixed)
-                page_.log(mixed_breaks_line(opened));
-            show_bar(DiskBar::Hidden);
-            changed();
-            done();
-        }));
+    auto asked = page_reply([this, &basis, &numbered, token](DocumentPage::Answer done) {
+        page_.put_text(*basis.saved_text, numbered, kOpenAnswerLimit, token, std::move(done));
+    });
+    const PageReply held = co_await asked;
+    if (!held.report || held.report->generation != numbered.generation) {
+        // The page did not say it took the text: the document stays as it was, and the page
+        // puts the old text back should it finish later.
+        page_.abandon(token);
+        page_.log(not_opened_line(path, silence_reason(held.silence, kOpenAnswerLimit)), "error");
+        co_return false;
+    }
+
+    // The document is the file from here on: the page holds its text.
+    generation_ = numbered.generation;
+    basis.saved_text = held.report->text;
+    const bool lossy = basis.lossy, mixed = basis.format.mixed;
+    set_file(std::move(basis));
+    take_report(*held.report);
+    if (lossy)
+        page_.log(lossy_opened_line(path));
+    if (mixed)
+        page_.log(mixed_breaks_line(path));
+    show_bar(DiskBar::Hidden);
+    changed();
+    co_return true;
 }
 
 }  // namespace jex_studio::shell

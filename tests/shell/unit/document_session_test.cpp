@@ -223,6 +223,34 @@ TEST_F(DocumentSessionTest, OneStepAtATime) {
 }
 
 // A copy left by a killed studio is only ever removed after it was put back into an editor.
+// A flow whose answer can no longer come (the dialog went away unanswered) ends, and the next
+// one runs; an answer that comes after the session is gone goes nowhere.
+TEST_F(DocumentSessionTest, AFlowEndsWhenItsAnswerCanNoLongerCome) {
+    auto session = started();
+    type(*session, "int changed;");
+    session->request_close();
+    ASSERT_EQ(platform.later.size(), 1u);  // the page is asked first
+    auto page_answers = std::move(platform.later.front());
+    platform.later.pop_front();
+    page_answers();
+    ASSERT_EQ(platform.questions.size(), 1u);  // the question is up
+    ASSERT_EQ(platform.later.size(), 1u);
+    platform.later.clear();  // and goes away unanswered
+    session->save_as();
+    platform.settle();
+    EXPECT_EQ(platform.save_dialogs, 1) << "the next flow ran";
+
+    session->request_close();
+    ASSERT_EQ(platform.later.size(), 1u);  // the page's answer, still on its way
+    auto late = std::move(platform.later.front());
+    platform.later.clear();
+    session.reset();
+    late();
+    platform.settle();
+    EXPECT_EQ(platform.questions.size(), 1u) << "nothing was asked after the session went";
+    EXPECT_EQ(platform.closed, 0);
+}
+
 TEST_F(DocumentSessionTest, ALeftoverCopySurvivesACloseBeforeThePageStarted) {
     {
         auto killed = started();
