@@ -144,6 +144,8 @@ void Studio::close_requested() {
 // Ctrl+C or a kill from the terminal ends the studio at once, without asking about unsaved
 // changes: the recovery copy keeps them for the next start.
 void Studio::terminate_requested() {
+    // The copy holds the latest unsaved text before the loop ends, whatever ends it next.
+    document_->flush_recovery_copy();
     backend_.quit();
 }
 
