@@ -6,10 +6,10 @@
 // it acts on the text, and takes what the page says only under the document's generation. It
 // owns the rooms it runs: the document (document.h), the page talk (document_page.h), the
 // watcher (file_watch.h) and recovery (document_recovery.h); the backend only shows dialogs and
-// sets the title. Nothing here waits: each step that needs an answer (a dialog, the page) goes on
-// in a callback that runs only while the session exists (alive()), so a backend with sheets runs
-// the same flow. One flow at a time: a close asked for meanwhile runs after it, and so does a
-// change on disk, unless it was seen on a file the document no longer is.
+// sets the title. Nothing here blocks: each flow is a coroutine (document_flow.h) that awaits
+// its answers (a dialog's, the page's) and goes on only while the session exists, so a backend
+// with sheets runs the same flow. One flow at a time: a close asked for meanwhile runs after it,
+// and so does a change on disk, unless it was seen on a file the document no longer is.
 
 #include <functional>
 #include <memory>
