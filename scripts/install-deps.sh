@@ -5,7 +5,7 @@ set -euo pipefail
 build=(build-essential cmake pkg-config python3 libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev
        nlohmann-json3-dev libglib2.0-dev)
 run=(xvfb xauth fonts-noto-color-emoji)
-test=(googletest libgtest-dev libgmock-dev xvfb xauth webkit2gtk-driver imagemagick xdotool
+test=(acl googletest libgtest-dev libgmock-dev xvfb xauth webkit2gtk-driver imagemagick xdotool
       chromium fonts-noto-color-emoji desktop-file-utils appstream dpkg-dev file clang libclang-rt-14-dev hyperfine
       python3-selenium weston libxtst-dev libxext-dev clang-format)
 

@@ -67,6 +67,11 @@ FileStamp stamp_of(const struct stat& st) {
     return FileStamp{st.st_dev, st.st_ino, st.st_size, modification_time(st), change_time(st)};
 }
 
+bool is_regular_file(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 std::optional<FileStamp> file_stamp(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)

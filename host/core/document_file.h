@@ -34,6 +34,9 @@ FileStamp stamp_of(const struct stat& st);
 // is no such file.
 std::optional<FileStamp> file_stamp(const std::string& path);
 
+// Whether `path` (links followed) is a regular file: one that a document can be saved over.
+bool is_regular_file(const std::string& path);
+
 // Reads a document to open. Refuses what is not a regular file without blocking on it (a
 // FIFO, a device, a directory, a socket), with a text naming what it is, e.g.
 // "not a regular file (a named pipe)" / "Is a directory (os error 21)"; otherwise the system's

@@ -13,6 +13,7 @@
 
 #include "core/document_file.h"
 #include "core/file_descriptor.h"
+#include "core/file_saving_backup.h"
 #include "core/scratch_file.h"
 #include "core/system_calls.h"
 #include "core/text.h"
@@ -203,32 +204,10 @@ Replaced replace_in_one_step(int directory, const std::string& target, std::stri
     return Replaced::done;
 }
 
-// Keeps `bytes` in a private file of the studio's scratch folder until the write in place is
-// done; the file's path, or the error text.
-std::optional<std::string> keep_backup(std::string_view bytes, std::string& backup) {
-    std::string folder;
-    if (auto error = private_scratch_folder(folder))
-        return error;
-    for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
-        backup = join_path(folder, random_name("backup-", ""));
-        FileDescriptor fd(::open(
-            backup.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kPrivateMode));
-        if (fd.get() < 0 && errno == EEXIST)
-            continue;
-        if (fd.get() < 0)
-            return system_error_text(errno);
-        if (!write_all_at(fd.get(), bytes, 0) || ::fsync(fd.get()) != 0) {
-            const int error = errno;
-            ::unlink(backup.c_str());
-            return system_error_text(error);
-        }
-        return std::nullopt;
-    }
-    return system_error_text(EEXIST);
-}
-
 // Writes `bytes` over the file itself, which keeps everything about it but its bytes.
-std::optional<std::string> write_in_place(const std::string& target, std::string_view bytes) {
+std::optional<std::string> write_in_place(const std::string& target, std::string_view bytes,
+                                          const std::string& backup_folder,
+                                          const std::string& path) {
     const FileDescriptor fd(::open(target.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0)
         return system_error_text(errno);
@@ -241,7 +220,7 @@ std::optional<std::string> write_in_place(const std::string& target, std::string
     if (auto error = read_all_at(fd.get(), old_bytes))
         return error;
     std::string backup;
-    if (auto error = keep_backup(old_bytes, backup))
+    if (auto error = keep_backup(backup_folder, path, old_bytes, backup))
         return "no backup copy could be kept before writing in place: " + *error;
     // Over the old bytes, then the tail cut: a full disk fails on the first block past the old
     // size, while the blocks the old bytes had are still there to take them back.
@@ -252,12 +231,12 @@ std::optional<std::string> write_in_place(const std::string& target, std::string
         if (write_all_at(fd.get(), old_bytes, 0) &&
             ::ftruncate(fd.get(), static_cast<off_t>(old_bytes.size())) == 0 &&
             ::fsync(fd.get()) == 0)
-            ::unlink(backup.c_str());
+            remove_backup(backup);
         else
             *error += " (the old text is kept in " + backup + ")";
         return error;
     }
-    ::unlink(backup.c_str());
+    remove_backup(backup);
     return std::nullopt;
 }
 
@@ -267,8 +246,11 @@ void set_temporary_file_hook(TemporaryFileHook hook) {
     temporary_file_hook() = std::move(hook);
 }
 
-std::optional<std::string> write_file_atomically(const std::string& path, std::string_view bytes,
-                                                 std::optional<mode_t> forced_mode) {
+namespace {
+
+std::optional<std::string> write_file(const std::string& path, std::string_view bytes,
+                                      std::optional<mode_t> forced_mode,
+                                      const std::string& backup_folder) {
     std::string target;
     if (auto error = follow_links(path, target))
         return error;
@@ -287,7 +269,7 @@ std::optional<std::string> write_file_atomically(const std::string& path, std::s
     const bool keep = exists && !forced_mode && S_ISREG(existing.st_mode);
     // Other names of the same file would keep the old text after a replace.
     if (keep && existing.st_nlink > 1)
-        return write_in_place(target, bytes);
+        return write_in_place(target, bytes, backup_folder, path);
     std::string error;
     switch (replace_in_one_step(directory.get(), target, bytes, keep ? &existing : nullptr, mode,
                                 error)) {
@@ -296,8 +278,20 @@ std::optional<std::string> write_file_atomically(const std::string& path, std::s
         case Replaced::failed:
             return error;
         case Replaced::keep_in_place:
-            return write_in_place(target, bytes);
+            return write_in_place(target, bytes, backup_folder, path);
     }
+    return error;
+}
+
+}  // namespace
+
+std::optional<std::string> write_file_atomically(const std::string& path, std::string_view bytes,
+                                                 std::optional<mode_t> forced_mode,
+                                                 const std::string& backup_folder) {
+    auto error = write_file(path, bytes, forced_mode, backup_folder);
+    // The file is whole: a backup that an interrupted save of it left is of no more use.
+    if (!error && !backup_folder.empty())
+        forget_backups_of(backup_folder, path);
     return error;
 }
 

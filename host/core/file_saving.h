@@ -18,13 +18,16 @@ namespace jex_studio::core {
 // - Where a replace would lose something — a file with other hard links, one whose owner, group,
 //   attributes or mode the new file cannot be given (another user's file), or a writable file in
 //   a folder this user cannot write — the file is written in place instead, after a backup copy
-//   of the old bytes in the studio's private scratch folder; should the write fail, the old bytes
-//   are put back. The backup goes once the write is flushed.
+//   of the old bytes in `backup_folder` (file_saving_backup.h; empty: the studio's private
+//   scratch folder); should the write fail, the old bytes are put back. The backup goes once the
+//   file is whole again: the new bytes flushed, or the old ones put back. Should both fail, the
+//   error text names the backup, which stays.
 // A new file gets 0666 less the umask, or exactly `forced_mode` when that is given (which also
 // skips keeping an existing file's owner and attributes). The system's error text on failure, and
 // then the old file is as it was.
 std::optional<std::string> write_file_atomically(const std::string& path, std::string_view bytes,
-                                                 std::optional<mode_t> forced_mode = {});
+                                                 std::optional<mode_t> forced_mode = {},
+                                                 const std::string& backup_folder = {});
 
 // Asked before saving over `path`: why the user should be asked first, or nothing when the file
 // may simply be written (or does not exist). A file that this user's permissions do not let them

@@ -186,10 +186,45 @@ std::optional<std::string> bytes_of_hex(std::string_view hex) {
     return bytes;
 }
 
+std::optional<struct timespec> time_of(const nlohmann::json& value) {
+    if (!value.is_array() || value.size() != 2 || !value[0].is_number_integer() ||
+        !value[1].is_number_integer())
+        return std::nullopt;
+    return timespec{value[0].get<time_t>(), value[1].get<long>()};
+}
+
+// A basis that is missing or malformed is unknown, never a wrong one.
+std::optional<FileStamp> basis_of(const nlohmann::json& copy) {
+    const auto found = copy.find("basis");
+    if (found == copy.end() || !found->is_object())
+        return std::nullopt;
+    const auto& basis = *found;
+    for (const char* field : {"device", "inode", "size"})
+        if (!basis.contains(field) || !basis[field].is_number_integer())
+            return std::nullopt;
+    const auto modified = basis.contains("modified") ? time_of(basis["modified"]) : std::nullopt;
+    const auto changed = basis.contains("changed") ? time_of(basis["changed"]) : std::nullopt;
+    if (!modified || !changed)
+        return std::nullopt;
+    FileStamp stamp;
+    stamp.device = basis["device"].get<dev_t>();
+    stamp.inode = basis["inode"].get<ino_t>();
+    stamp.size = basis["size"].get<off_t>();
+    stamp.modified = *modified;
+    stamp.changed = *changed;
+    return stamp;
+}
+
 }  // namespace
 
 std::string write_recovery_copy(const RecoveryCopy& copy) {
     nlohmann::json value{{"text", copy.text}, {"path", copy.path}};
+    if (const auto& basis = copy.basis)
+        value["basis"] = {{"device", basis->device},
+                          {"inode", basis->inode},
+                          {"size", basis->size},
+                          {"modified", {basis->modified.tv_sec, basis->modified.tv_nsec}},
+                          {"changed", {basis->changed.tv_sec, basis->changed.tv_nsec}}};
     if (!is_valid_utf8(copy.path))
         value["path_bytes"] = hex_of(copy.path);
     return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -199,12 +234,13 @@ std::optional<RecoveryCopy> read_recovery_copy(std::string_view json) {
     const auto value = nlohmann::json::parse(json, nullptr, false);
     if (!value.is_object() || !value.contains("text") || !value["text"].is_string())
         return std::nullopt;
-    RecoveryCopy copy{value["text"].get<std::string>(), {}};
+    RecoveryCopy copy{value["text"].get<std::string>(), {}, {}};
     if (value.contains("path") && value["path"].is_string())
         copy.path = value["path"].get<std::string>();
     if (value.contains("path_bytes") && value["path_bytes"].is_string())
         if (auto exact = bytes_of_hex(value["path_bytes"].get<std::string>()))
             copy.path = std::move(*exact);
+    copy.basis = basis_of(value);
     return copy;
 }
 
@@ -227,6 +263,7 @@ std::variant<RecoveryStore, std::string> RecoveryStore::open(const std::string& 
         return system_error_text(errno);
 
     RecoveryStore store;
+    store.folder_ = directory;
     if (auto unfit = open_private_folder(directory, store.directory_))
         return *unfit;
     const int folder = store.directory_.get();
@@ -299,6 +336,11 @@ std::optional<std::string> RecoveryStore::save(const RecoveryCopy& copy) {
     // Replaced by a rename in the private folder: whatever is at the copy's name, a link
     // included, is replaced itself and never written through.
     return replace_own_file(directory_.get(), copy_name_, write_recovery_copy(copy), kCopyMode);
+}
+
+void RecoveryStore::clear() {
+    if (lock_.get() >= 0)
+        ::unlinkat(directory_.get(), copy_name_.c_str(), 0);
 }
 
 void RecoveryStore::discard() {

@@ -6,14 +6,20 @@
 #include <variant>
 #include <vector>
 
+#include "core/document_file.h"
 #include "core/file_descriptor.h"
 
 namespace jex_studio::core {
 
 // What the studio keeps so that a crash or a kill loses no more than the last second of typing.
+// Kept only while the editor holds unsaved text.
 struct RecoveryCopy {
     std::string text;  // the editor's text
     std::string path;  // the document's file, empty for a new program
+    // The file as it was when the document last loaded or saved it: what the unsaved text was
+    // made against, so that a Save after the restore asks when the file changed since. Nothing
+    // when unknown (a copy of an older studio, or no file).
+    std::optional<FileStamp> basis;
     bool operator==(const RecoveryCopy&) const = default;
 };
 
@@ -56,10 +62,14 @@ class RecoveryStore {
     const std::optional<RecoveryCopy>& leftover() const { return leftover_; }
     // Replaces this studio's copy (0600, written atomically). The system's error text on failure.
     std::optional<std::string> save(const RecoveryCopy& copy);
+    // Nothing is unsaved for now: removes the copy, keeps the lock (copies follow later).
+    void clear();
     // The work is safe elsewhere (saved, or deliberately thrown away): removes copy and lock.
     void discard();
 
     const std::string& copy_path() const { return copy_path_; }
+    // The folder of the copies, which also keeps the backups of saves in place.
+    const std::string& folder() const { return folder_; }
     // The leftovers that open() found damaged and kept aside, for the log.
     const std::vector<SetAsideCopy>& set_aside() const { return set_aside_; }
 
@@ -67,6 +77,7 @@ class RecoveryStore {
     RecoveryStore() = default;
 
     FileDescriptor directory_;  // the checked folder, which every name below is in
+    std::string folder_;
     std::string copy_path_;
     std::string copy_name_;
     std::string lock_name_;

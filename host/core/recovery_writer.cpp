@@ -1,6 +1,7 @@
 #include "core/recovery_writer.h"
 
 #include <iostream>
+#include <utility>
 
 namespace jex_studio::core {
 
@@ -22,6 +23,18 @@ void RecoveryWriter::save(RecoveryCopy copy) {
         if (discarded_)
             return;
         waiting_ = std::move(copy);
+        clear_waiting_ = false;
+    }
+    wake_.notify_all();
+}
+
+void RecoveryWriter::clear() {
+    {
+        std::lock_guard lock(mutex_);
+        if (discarded_)
+            return;
+        waiting_.reset();
+        clear_waiting_ = true;
     }
     wake_.notify_all();
 }
@@ -29,6 +42,7 @@ void RecoveryWriter::save(RecoveryCopy copy) {
 void RecoveryWriter::discard() {
     std::unique_lock lock(mutex_);
     waiting_.reset();
+    clear_waiting_ = false;
     discarded_ = true;
     idle_.wait(lock, [this] { return !writing_; });
     store_.discard();
@@ -36,7 +50,7 @@ void RecoveryWriter::discard() {
 
 void RecoveryWriter::flush() {
     std::unique_lock lock(mutex_);
-    idle_.wait(lock, [this] { return !writing_ && !waiting_; });
+    idle_.wait(lock, [this] { return !writing_ && !waiting_ && !clear_waiting_; });
 }
 
 void RecoveryWriter::tell(const std::optional<std::string>& error) const {
@@ -50,7 +64,12 @@ void RecoveryWriter::tell(const std::optional<std::string>& error) const {
 void RecoveryWriter::run() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [this] { return waiting_ || stopping_; });
+        wake_.wait(lock, [this] { return waiting_ || clear_waiting_ || stopping_; });
+        if (std::exchange(clear_waiting_, false)) {
+            store_.clear();
+            idle_.notify_all();
+            continue;
+        }
         if (!waiting_)
             return;  // stopping, nothing left to write
         RecoveryCopy copy = std::move(*waiting_);

@@ -35,6 +35,8 @@ class RecoveryWriter {
     const RecoveryStore& store() const { return store_; }
 
     void save(RecoveryCopy copy);
+    // Nothing is unsaved for now: the copy goes (after one being written), a waiting one too.
+    void clear();
     // The work is safe elsewhere: drops a waiting copy, waits for one being written, then
     // removes the copy and its lock. Nothing is written after this.
     void discard();
@@ -50,6 +52,7 @@ class RecoveryWriter {
     std::condition_variable wake_;
     std::condition_variable idle_;
     std::optional<RecoveryCopy> waiting_;
+    bool clear_waiting_ = false;
     bool writing_ = false;
     bool discarded_ = false;
     bool stopping_ = false;

@@ -43,6 +43,17 @@ std::optional<std::vector<char>> read_sized(Call call) {
     return std::nullopt;
 }
 
+// Whether the list of attribute names (each ended by a NUL) holds `name`.
+bool has_name(const std::vector<char>& names, const std::string& name) {
+    for (std::size_t start = 0; start < names.size();) {
+        const std::string listed(names.data() + start);
+        if (listed == name)
+            return true;
+        start += listed.size() + 1;
+    }
+    return false;
+}
+
 }  // namespace
 
 struct timespec modification_time(const struct stat& st) {
@@ -122,6 +133,18 @@ std::optional<std::string> copy_extended_attributes(const std::string& from, int
             return ::lgetxattr(from.c_str(), name.c_str(), buffer, size);
         });
         if (!value || ::fsetxattr(to, name.c_str(), value->data(), value->size(), 0) != 0)
+            return name + ": " + system_error_text(errno);
+    }
+    // What `to` got on its own when it was made (a folder's default access control list) and
+    // `from` does not have: left there, it would give the new file a wider access than the old.
+    const auto made =
+        read_sized([&](char* buffer, std::size_t size) { return ::flistxattr(to, buffer, size); });
+    if (!made)
+        return errno == ENOTSUP ? std::nullopt : std::optional(system_error_text(errno));
+    for (std::size_t start = 0; start < made->size();) {
+        const std::string name(made->data() + start);
+        start += name.size() + 1;
+        if (!has_name(*names, name) && ::fremovexattr(to, name.c_str()) != 0 && errno != ENODATA)
             return name + ": " + system_error_text(errno);
     }
     return std::nullopt;

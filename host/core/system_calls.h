@@ -46,9 +46,10 @@ void name_this_thread(const char* name);
 // The system's temporary directory of this user's own, or empty when it has none.
 std::string user_runtime_directory();
 
-// Copies every extended attribute of the file at `from` (links not followed), access control
-// lists included, to the open file `to`. The system's error text, naming the attribute, for the
-// first one that cannot be read or set.
+// Gives the open file `to` exactly the extended attributes of the file at `from` (links not
+// followed), access control lists included: each of them copied, and any other that `to` has
+// removed (a new file inherits its folder's default access control list). The system's error
+// text, naming the attribute, for the first one that cannot be read, set or removed.
 std::optional<std::string> copy_extended_attributes(const std::string& from, int to);
 
 }  // namespace jex_studio::core

@@ -4,26 +4,33 @@ namespace jex_studio::shell {
 
 FileBasis basis_of_read(const std::string& path, std::string_view bytes,
                         const core::FileStamp& stamp) {
-    return FileBasis{path, stamp, core::detect_text_format(bytes), !core::is_valid_utf8(bytes),
-                     core::editor_text_of(bytes)};
+    return FileBasis{path,
+                     stamp,
+                     core::detect_text_format(bytes),
+                     !core::is_valid_utf8(bytes),
+                     core::editor_text_of(bytes),
+                     true};
 }
 
 FileBasis basis_of_path(const std::string& path) {
     std::string bytes;
     core::FileStamp stamp;
     if (core::read_document_file(path, bytes, &stamp))
-        return FileBasis{path, std::nullopt, {}, false, std::nullopt};
+        return FileBasis{path, std::nullopt, {}, false, std::nullopt, core::is_regular_file(path)};
     return basis_of_read(path, bytes, stamp);
+}
+
+bool same_text_on_disk(const FileBasis& basis, std::string_view bytes) {
+    return basis.saved_text && core::is_valid_utf8(bytes) == !basis.lossy &&
+           core::detect_text_format(bytes) == basis.format &&
+           core::editor_text_of(bytes) == *basis.saved_text;
 }
 
 void Document::start(std::string text) {
     started_ = true;
-    file_ = FileBasis{{}, std::nullopt, {}, false, text};
+    editor_modified_ = false;
+    file_ = FileBasis{{}, std::nullopt, {}, false, text, true};
     text_ = std::move(text);
-}
-
-bool Document::modified() const {
-    return started_ && (!file_.saved_text || *file_.saved_text != text_);
 }
 
 std::string dialog_folder(std::string_view document_path, const std::string& working_folder) {

@@ -14,6 +14,11 @@ std::string dump(const json& value) {
 
 }  // namespace
 
+bool is_start_report(std::string_view message) {
+    const json header = json::parse(message.substr(0, message.find('\n')), nullptr, false);
+    return header.is_object() && header.value("kind", json()) == "started";
+}
+
 std::optional<PageReport> read_page_report(std::string_view message) {
     const auto end_of_header = message.find('\n');
     if (end_of_header == std::string_view::npos)
@@ -36,6 +41,13 @@ std::optional<PageReport> read_page_report(std::string_view message) {
         report.repaired = repaired->get<std::size_t>();
     if (auto choice = header.find("choice"); choice != header.end() && choice->is_string())
         report.choice = choice->get<std::string>();
+    if (auto generation = header.find("generation");
+        generation != header.end() && generation->is_number_unsigned())
+        report.generation = generation->get<std::uint64_t>();
+    if (auto modified = header.find("modified"); modified != header.end() && modified->is_boolean())
+        report.modified = modified->get<bool>();
+    if (auto read = header.find("read"); read != header.end() && read->is_number_unsigned())
+        report.read = read->get<std::uint64_t>();
     report.text = std::string(message.substr(end_of_header + 1));
     return report;
 }
@@ -44,7 +56,11 @@ std::string write_page_report(const PageReport& report) {
     const char* kind = report.kind == PageReport::Kind::Started ? "started"
                        : report.kind == PageReport::Kind::Bar   ? "bar"
                                                                 : "text";
-    json header{{"kind", kind}, {"repaired", report.repaired}};
+    json header{{"kind", kind},
+                {"repaired", report.repaired},
+                {"generation", report.generation},
+                {"modified", report.modified},
+                {"read", report.read}};
     if (!report.choice.empty())
         header["choice"] = report.choice;
     return header.dump() + "\n" + report.text;
@@ -66,21 +82,34 @@ void DocumentPage::read_text(Answer done) {
     call(dump(json{{"verb", "text"}}), kPageAnswerLimit, std::move(done));
 }
 
-void DocumentPage::put_text(const std::string& text, bool fresh, const std::string& line,
-                            std::chrono::milliseconds limit, std::uint64_t token, Answer done) {
-    call(dump(json{{"verb", "put"},
-                   {"text", text},
-                   {"history", fresh ? "fresh" : "undoable"},
-                   {"line", line},
-                   {"token", token}}),
-         limit, std::move(done));
+namespace {
+
+std::string put_message(const std::string& text, const DocumentPage::Put& put,
+                        std::uint64_t token) {
+    return dump(json{{"verb", "put"},
+                     {"text", text},
+                     {"history", put.fresh ? "fresh" : "undoable"},
+                     {"place", put.keep_place ? "keep" : "start"},
+                     {"saved", put.saved},
+                     {"generation", put.generation},
+                     {"line", put.line},
+                     {"token", token}});
 }
 
-void DocumentPage::restore_text(const std::string& text, const std::string& line) {
-    questions_.tell(
-        std::string(kDocumentCallBody),
-        dump(json{
-            {"verb", "put"}, {"text", text}, {"history", "fresh"}, {"line", line}, {"token", 0}}));
+}  // namespace
+
+void DocumentPage::put_text(const std::string& text, const Put& put,
+                            std::chrono::milliseconds limit, std::uint64_t token, Answer done) {
+    call(put_message(text, put, token), limit, std::move(done));
+}
+
+void DocumentPage::restore_text(const std::string& text, const Put& put) {
+    questions_.tell(std::string(kDocumentCallBody), put_message(text, put, 0));
+}
+
+void DocumentPage::saved(std::uint64_t read, std::uint64_t generation, Answer done) {
+    call(dump(json{{"verb", "saved"}, {"read", read}, {"generation", generation}}),
+         kPageAnswerLimit, std::move(done));
 }
 
 void DocumentPage::abandon(std::uint64_t token) {

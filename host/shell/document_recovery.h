@@ -1,8 +1,9 @@
 #pragma once
 
-// The document's recovery copy: kept while typing (on the writer's thread), thrown away when the
-// work is safe, and at the page's first start what an ended run left: the copy to put back and
-// the damaged copies to name in the log.
+// The document's recovery copy: kept while the editor holds unsaved text (written on the
+// writer's thread), removed as soon as it holds none, thrown away when the work is safe; and at
+// the page's first start what an ended run left: the copy to put back, the damaged copies and
+// the saves in place that were cut off, to name in the log.
 
 #include <functional>
 #include <memory>
@@ -30,19 +31,27 @@ class DocumentRecovery {
     // after all; `backend` brings that news from the writer's thread to the main thread.
     DocumentRecovery(RecoveryOpening opening, Backend& backend, Log log);
 
-    void keep(const std::string& text, const std::string& path);
+    // `basis`: the file as last loaded or saved, which the text was made against.
+    void keep(const std::string& text, const std::string& path,
+              const std::optional<core::FileStamp>& basis);
+    // Nothing is unsaved now: no copy (the next unsaved text makes one again).
+    void clear();
     // The work is safe elsewhere: the copy goes.
     void discard();
     // Waits until the copy holds the latest text handed over.
     void flush();
     // Where the copy is; empty when none is kept.
     std::string location() const;
+    // Where a save in place keeps its backup (with the copies, so it survives the studio);
+    // empty without a recovery folder.
+    std::string backup_folder() const;
 
     // The log lines for the page's first start: why no copy is kept, or the leftovers that could
     // not be read and were set aside.
     std::vector<std::string> start_lines() const;
     // The copy an ended run left, to put back into an editor that started with `start_text`;
-    // nothing when there is none, or when it holds only that untouched text without a file.
+    // nothing when there is none, when it holds only that untouched text without a file, or
+    // when it holds what its file holds now (nothing unsaved: it goes at the next change).
     std::optional<core::RecoveryCopy> to_restore(const std::string& start_text) const;
 
   private:

@@ -1,24 +1,30 @@
 #pragma once
 
-// The document's flows: what the page's reports mean, Save and Save As, the question before a
-// close or an Open over unsaved changes, and what a change on disk does (reload at once, or the
-// bar with its choices), each flow in a file of its own (document_session_save.cpp, _open.cpp,
-// _disk.cpp). It owns the rooms it runs: the document (document.h), the page talk
-// (document_page.h), the watcher (file_watch.h) and recovery (document_recovery.h); the backend
-// only shows dialogs and sets the title. Nothing here waits: each step that needs an answer (a
-// dialog, the page) goes on in a callback, so a backend with sheets runs the same flow.
+// The document's flows: Save and Save As, Close, Open, a change on disk with Reload and the
+// bar, and the restore at the first start, each a sequence in one file (document_session_save.cpp,
+// _open.cpp, _disk.cpp; close and restore here). Each flow asks the editor what it holds before
+// it acts on the text, and takes what the page says only under the document's generation. It
+// owns the rooms it runs: the document (document.h), the page talk (document_page.h), the
+// watcher (file_watch.h) and recovery (document_recovery.h); the backend only shows dialogs and
+// sets the title. Nothing here blocks: each flow is a coroutine (document_flow.h) that awaits
+// its answers (a dialog's, the page's) and goes on only while the session exists, so a backend
+// with sheets runs the same flow. One flow at a time: a close asked for meanwhile runs after it,
+// and so does a change on disk, unless it was seen on a file the document no longer is.
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/document_file.h"
 #include "core/recovery_store.h"
 #include "core/recovery_writer.h"
 #include "shell/backend.h"
 #include "shell/document.h"
+#include "shell/document_flow.h"
 #include "shell/document_page.h"
 #include "shell/document_recovery.h"
 #include "shell/file_watch.h"
@@ -53,44 +59,94 @@ class DocumentSession : public std::enable_shared_from_this<DocumentSession> {
     void check_disk() { watch_.check(); }
 
     bool modified() const { return document_.modified(); }
+    // The page has reported the editor's first text (a recovery copy put back, say).
+    bool started() const { return document_.started(); }
     const std::string& path() const { return document_.path(); }
-    const Document& document() const { return document_; }
-    DiskBar bar() const { return bar_; }
     // Where the recovery copy is, for the message when the page keeps failing.
     std::string recovery_location() const { return recovery_.location(); }
+    // Waits until the recovery copy holds the latest unsaved text (or is gone with none).
     void flush_recovery_copy() { recovery_.flush(); }
-    // A dialog or an answer of the page is awaited: other document steps wait for it to end.
-    bool busy() const { return busy_; }
 
   private:
-    using Then = std::function<void(bool)>;
-    using Step = std::function<void(std::function<void()> done)>;
+    // What the editor held when it was asked, or why it could not say.
+    struct Editor {
+        std::optional<std::string> unread;  // the reason, when it did not answer
+        bool modified = true;               // unknown counts as unsaved
+        std::uint64_t read = 0;             // names the text for a later "saved"
+    };
+    // The page's answer to a call: the report, or why there is none.
+    struct PageReply {
+        std::optional<PageReport> report;
+        PageSilence silence = PageSilence::NoText;
+    };
+    // The question over unsaved changes before an action that would drop them.
+    struct UnsavedQuestion {
+        std::string question, detail, discard;
+    };
+    // A question before a save: asked when `applies`, the save goes on only on a yes.
+    struct SaveQuestion {
+        std::function<bool()> applies;
+        std::string message, detail, accept;
+    };
+    // Held by the flow under way: once it ends, however it ends, the next may start.
+    class Turn {
+      public:
+        explicit Turn(std::weak_ptr<DocumentSession> session) : session_(std::move(session)) {}
+        Turn(Turn&& other) noexcept : session_(std::exchange(other.session_, {})) {}
+        Turn(const Turn&) = delete;
+        ~Turn();
 
-    // Runs `step` unless another is under way; `step` calls the function it is given when done.
-    void exclusively(Step step);
+      private:
+        std::weak_ptr<DocumentSession> session_;
+    };
+
+    // One flow at a time: `flow` runs unless another is under way.
+    void run(Flow<bool> flow);
+    static Flow<bool> in_turn(Turn turn, Flow<bool> flow);
     void step_done();
+
+    // The answers a flow awaits. (GCC 12 destroys some temporaries of a co_await expression
+    // twice: each is made into a named local first, and a flow's arguments are named values.)
+    template <typename T>
+    Awaited<T> answer(typename Awaited<T>::Ask ask) {
+        return Awaited<T>(weak_from_this(), std::move(ask));
+    }
+    Awaited<PageReply> page_reply(std::function<void(DocumentPage::Answer)> call);
+    Awaited<SaveChoice> save_choice(const UnsavedQuestion& question);
+    Awaited<bool> confirmed(const SaveQuestion& question);
+    Awaited<std::optional<std::string>> chosen_save_path();
+    Awaited<std::optional<std::string>> chosen_file_to_open();
+
+    // The page and the generation.
     void first_start(std::string text);
-    // Asks the page for the editor's text; `then(reason)`: nothing when it answered, else why not.
-    void read_editor(std::function<void(std::optional<std::string>)> then);
+    void page_restarted();
+    bool current(const PageReport& report) const { return report.generation == generation_; }
     void take_report(const PageReport& report);
-    void save_flow(bool choose_path, Then then);
-    void write_to(const std::string& path, Then then);
-    void check_permission(const std::string& path, Then then);
-    void write_now(const std::string& path, Then then);
-    void close_flow(std::function<void()> done);
+    // Asks the page for what the editor holds now; every decision on the text starts here.
+    Flow<Editor> read_editor();
+
+    // The flows, each in order in one place.
+    Flow<bool> close_flow();
+    Flow<bool> save_flow(bool choose_path);
+    Flow<bool> open_flow(std::optional<std::string> path);
+    Flow<bool> reload_flow(bool automatically);
+    // Unsaved (or unknown) text asks Save, Discard or Cancel: true when the action may go on.
+    Flow<bool> unsaved_settled(const Editor& editor, const UnsavedQuestion& question);
+    // Puts a file's bytes (taken) into the editor; it becomes the document when the page holds
+    // them.
+    Flow<bool> put_file(const std::string& path, std::string& bytes, const core::FileStamp& stamp,
+                        const DocumentPage::Put& put);
+
+    std::vector<SaveQuestion> save_questions(const std::string& path) const;
     void finish_close(bool keep_copy);
-    void open_flow(std::optional<std::string> path, std::function<void()> done);
-    void open_read(const std::string& path, std::function<void()> done);
-    // Puts a file's bytes into the editor as a fresh document; it becomes the document when the
-    // page holds them.
-    void put_file(const std::string& path, std::string bytes, core::FileStamp stamp,
-                  const std::string& line, std::function<void()> done);
     void disk_changed(DiskChange change);
+    void file_gone(const DiskChange& change);
     void bar_choice(const std::string& choice);
-    void reload(bool automatically, std::function<void()> done);
     void show_bar(DiskBar bar);
+
     void set_file(FileBasis basis);
     void changed();
+    std::uint64_t next_generation() { return ++generations_; }
 
     Backend& backend_;
     DocumentPage page_;
@@ -100,12 +156,17 @@ class DocumentSession : public std::enable_shared_from_this<DocumentSession> {
     DocumentRecovery recovery_;
     FileWatch watch_;
     DiskBar bar_ = DiskBar::Hidden;
+    std::string bar_text_;
     bool page_given_up_ = false;
     bool busy_ = false;
     bool close_waiting_ = false;
     std::optional<DiskChange> disk_waiting_;
     std::size_t repaired_logged_ = 0;
     std::uint64_t puts_ = 0;
+    // The document the page holds now, and the last number given out (never given twice, so an
+    // abandoned put's number is never taken for the document's).
+    std::uint64_t generation_ = 0;
+    std::uint64_t generations_ = 0;
 };
 
 }  // namespace jex_studio::shell

@@ -1,122 +1,97 @@
-// The document's Save and Save As: the editor's text asked for at that moment, then the questions
-// before writing (a file that was not UTF-8, another program's change, a read-only file).
+// The document's Save and Save As, in order: the path (the document's, or the dialog's), the
+// editor's text at that moment, the questions before writing, the write, and the editor told
+// that what it handed over is now saved.
 
+#include <utility>
+
+#include "core/file_saving.h"
 #include "shell/document_session.h"
-
 #include "shell/document_texts.h"
 
 namespace jex_studio::shell {
 
 void DocumentSession::save() {
-    exclusively([this](auto done) { save_flow(path().empty(), [done](bool) { done(); }); });
+    run(save_flow(path().empty()));
 }
 
 void DocumentSession::save_as() {
-    exclusively([this](auto done) { save_flow(true, [done](bool) { done(); }); });
+    run(save_flow(true));
 }
 
-void DocumentSession::save_flow(bool choose_path, Then then) {
+Flow<bool> DocumentSession::save_flow(bool choose_path) {
+    std::string path = this->path();
+    if (choose_path) {
+        auto asked = chosen_save_path();
+        const auto chosen = co_await asked;
+        if (!chosen)
+            co_return false;
+        path = *chosen;
+    }
+
     // What the editor holds now, not the last report, which may be up to a second old; asked
     // after the dialog, which the user may have taken a while to answer. Without the page's
     // answer nothing is written: the last report may lack what was typed since.
-    auto write = [self = weak_from_this(), then](const std::string& path) {
-        auto session = self.lock();
-        if (!session)
-            return;
-        session->read_editor([self, path, then](std::optional<std::string> unread) {
-            auto again = self.lock();
-            if (!again)
-                return;
-            if (unread) {
-                again->page_.log(std::string(kWarningMark) + unread_save_title(path) + ": " +
-                                     unread_save_detail(*unread),
-                                 "error");
-                again->backend_.show_error(unread_save_title(path), unread_save_detail(*unread));
-                then(false);
-                return;
-            }
-            again->write_to(path, then);
-        });
-    };
-    if (!choose_path) {
-        write(path());
-        return;
+    const Editor editor = co_await read_editor();
+    if (editor.unread) {
+        page_.log(std::string(kWarningMark) + unread_save_title(path) + ": " +
+                      unread_save_detail(*editor.unread),
+                  "error");
+        backend_.show_error(unread_save_title(path), unread_save_detail(*editor.unread));
+        co_return false;
     }
-    backend_.choose_save_path(dialog_folder(path(), working_folder_), proposed_file_name(path()),
-                              [write, then](std::optional<std::string> chosen) {
-                                  if (chosen)
-                                      write(*chosen);
-                                  else
-                                      then(false);
-                              });
-}
 
-void DocumentSession::write_to(const std::string& path, Then then) {
-    auto self = weak_from_this();
-    auto check_stamp = [self, path, then] {
-        auto session = self.lock();
-        if (!session)
-            return;
-        const auto& file = session->document_.file();
-        const auto now = core::file_stamp(path);
-        if (path != file.path || !file.stamp || !now || *now == *file.stamp) {
-            session->check_permission(path, then);
-            return;
-        }
-        session->backend_.confirm(
-            quoted_name(path) + " was changed by another program. Save over it?",
-            "Saving replaces the other program's changes with the editor's text.", "Save Anyway",
-            [self, path, then](bool yes) {
-                if (auto again = self.lock(); again && yes)
-                    again->check_permission(path, then);
-                else
-                    then(false);
-            });
-    };
-    if (!document_.file().lossy || path != document_.path()) {
-        check_stamp();
-        return;
+    const std::vector<SaveQuestion> questions = save_questions(path);
+    for (const SaveQuestion& question : questions) {
+        if (!question.applies())
+            continue;
+        auto asked = confirmed(question);
+        if (!co_await asked)
+            co_return false;
     }
-    backend_.confirm("Save over " + quoted_name(path) + "?",
-                     "The file was not valid UTF-8 when it was opened. Saving writes the "
-                     "editor's text, where each invalid byte became U+FFFD.",
-                     "Save", [check_stamp, then](bool yes) {
-                         if (yes)
-                             check_stamp();
-                         else
-                             then(false);
-                     });
-}
 
-// A file the user may not write (read-only) is saved over only when they say so.
-void DocumentSession::check_permission(const std::string& path, Then then) {
-    const auto reason = core::save_needs_permission(path);
-    if (!reason) {
-        write_now(path, then);
-        return;
-    }
-    backend_.confirm(*reason + " Save over it?",
-                     "Saving replaces the file's text; it keeps its permissions.", "Save Anyway",
-                     [self = weak_from_this(), path, then](bool yes) {
-                         if (auto session = self.lock(); session && yes)
-                             session->write_now(path, then);
-                         else
-                             then(false);
-                     });
-}
-
-void DocumentSession::write_now(const std::string& path, Then then) {
-    const auto& text = document_.text();
+    const std::string text = document_.text();
     const core::TextFormat format = document_.file().format;
-    if (auto error = core::write_file_atomically(path, core::file_bytes_of(text, format))) {
-        backend_.show_error("Could not save " + quoted_name(path), *error);
-        then(false);
-        return;
+    if (auto error = core::write_file_atomically(path, core::file_bytes_of(text, format), {},
+                                                 recovery_.backup_folder())) {
+        backend_.show_error(could_not_save_title(path), *error);
+        co_return false;
     }
-    set_file(FileBasis{path, core::file_stamp(path), format, false, text});
+    // A new generation: whatever the page said before the save is about the text before it.
+    generation_ = next_generation();
+    set_file(FileBasis{path, core::file_stamp(path), format, false, text, true});
     show_bar(DiskBar::Hidden);
+    auto asked = page_reply([this, read = editor.read](DocumentPage::Answer done) {
+        page_.saved(read, generation_, std::move(done));
+    });
+    const PageReply told = co_await asked;
+    if (told.report && current(*told.report))
+        take_report(*told.report);
     changed();
-    then(true);
+    co_return true;
+}
+
+// The questions before writing over `path`, in the order they are asked.
+std::vector<DocumentSession::SaveQuestion> DocumentSession::save_questions(
+    const std::string& path) const {
+    const FileBasis& file = document_.file();
+    const bool same_file = path == file.path;
+    return {
+        {[same_file, &file] { return same_file && file.lossy; }, lossy_save_question(path),
+         std::string(kLossySaveDetail), std::string(kSaveButton)},
+        // Another program's change: the stamp moved and the text is not what it was (a new
+        // mode, link or attribute alone changes no text).
+        {[same_file, &file, path] {
+             const auto now = core::file_stamp(path);
+             if (!same_file || !file.stamp || !now || *now == *file.stamp)
+                 return false;
+             std::string bytes;
+             return core::read_document_file(path, bytes) || !same_text_on_disk(file, bytes);
+         },
+         changed_save_question(path), std::string(kChangedSaveDetail), std::string(kSaveAnyway)},
+        {[path] { return core::save_needs_permission(path).has_value(); },
+         core::save_needs_permission(path).value_or("") + " Save over it?",
+         std::string(kReadOnlySaveDetail), std::string(kSaveAnyway)},
+    };
 }
 
 }  // namespace jex_studio::shell

@@ -37,7 +37,10 @@ void FileWatch::check() {
     if (now == known_)
         return;
     known_ = now;
-    report_(now ? DiskChange::Changed : DiskChange::Deleted);
+    const auto kind = !now                            ? DiskChange::Kind::Deleted
+                      : !core::is_regular_file(path_) ? DiskChange::Kind::NotAFile
+                                                      : DiskChange::Kind::Changed;
+    report_(DiskChange{kind, path_});
 }
 
 }  // namespace jex_studio::shell

@@ -1,6 +1,7 @@
 #pragma once
 
-// Watches the document's file on disk for another program's change, replacement or removal,
+// Watches the document's file on disk for another program's change, replacement or removal
+// (or its replacement by something that is not a file: a folder, a named pipe),
 // by looking at its stamp (device, inode, size, modification time) once a second on a backend
 // timer. Polling rather than a toolkit's file monitor: it is the same on every system, sees a
 // file replaced by a rename and a file on a network share alike, is driven by tests through
@@ -18,7 +19,12 @@ namespace jex_studio::shell {
 
 inline constexpr std::chrono::milliseconds kFileWatchInterval{1000};
 
-enum class DiskChange { Changed, Deleted };
+// What the watcher saw happen to the file at `path` (a change belongs to the file it was seen
+// on, not to whatever the document is by the time it is handled).
+struct DiskChange {
+    enum class Kind { Changed, Deleted, NotAFile } kind = Kind::Changed;
+    std::string path;
+};
 
 class FileWatch {
   public:

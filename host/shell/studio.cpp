@@ -68,14 +68,13 @@ void Studio::page_call(std::string_view message, bool from_page_origin, CallRepl
 }
 
 void Studio::document_message(std::string_view message) {
-    // A page (re)started: its editor takes the kept text size. The report's header, as the
-    // document script writes it, comes first; the text after it may be megabytes.
-    if (zoom_percent_ != 100 && message.starts_with(R"({"kind":"started")"))
+    // A page (re)started: its editor takes the kept text size.
+    if (zoom_percent_ != 100 && is_start_report(message))
         DocumentPage(questions_).zoom_editor(zoom_percent_);
     document_->page_message(message);
     // The page is there and the document has its start (a recovery copy put back, say): now a
     // file from the command line opens as one the user chose, asking first about unsaved text.
-    if (start_paths_.empty() || !document_->document().started())
+    if (start_paths_.empty() || !document_->started())
         return;
     const auto paths = std::exchange(start_paths_, {});
     for (std::size_t i = 1; i < paths.size(); ++i)
@@ -172,6 +171,8 @@ void Studio::close_requested() {
 // Ctrl+C or a kill from the terminal ends the studio at once, without asking about unsaved
 // changes: the recovery copy keeps them for the next start.
 void Studio::terminate_requested() {
+    // The copy holds the latest unsaved text before the loop ends, whatever ends it next.
+    document_->flush_recovery_copy();
     backend_.quit();
 }
 

@@ -12,6 +12,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -194,6 +195,34 @@ TEST_F(FileSavingTest, KeepsWhatTheFileWasWhereverItIsAndWhoeverSaves) {
     }
     for (const auto& entry : fs::recursive_directory_iterator(scratch))
         EXPECT_TRUE(entry.is_directory()) << "a backup copy was left: " << entry.path();
+}
+
+// A new file takes its folder's default access control list; the saved file must not: it has
+// exactly what the old file had, so saving never lets anyone read what they could not before.
+TEST_F(FileSavingTest, AFoldersDefaultAccessListIsNotGivenToTheSavedFile) {
+    const fs::path in = dir / "shared";
+    fs::create_directory(in);
+    const fs::path file = in / "a.c";
+    put(file, "secret");
+    ::chmod(file.c_str(), 0640);
+    const std::string setfacl = "setfacl -d -m u:nobody:rwx '" + in.string() +
+                                "' && setfacl -m u:nobody:rx '" + in.string() + "'";
+    if (std::system(setfacl.c_str()) != 0)
+        GTEST_SKIP() << "no setfacl, or the file system has no access control lists";
+    ASSERT_EQ(attribute(file, "system.posix_acl_access"), "") << "the file has no list of its own";
+
+    ASSERT_EQ(write_file_atomically(file, "the new secret"), std::nullopt);
+    EXPECT_EQ(get(file), "the new secret");
+    EXPECT_EQ(attribute(file, "system.posix_acl_access"), "");
+    EXPECT_EQ(stat_of(file).st_mode & 07777, 0640u);
+    if (superuser()) {
+        const auto read_by_nobody =
+            as_user(kOtherUser, scratch, [&]() -> std::optional<std::string> {
+                const FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+                return fd.get() >= 0 ? std::optional<std::string>("readable") : std::nullopt;
+            });
+        EXPECT_EQ(read_by_nobody, std::nullopt) << "another user can read the saved file";
+    }
 }
 
 TEST_F(FileSavingTest, AFailedWriteLeavesTheOldFileAsItWas) {

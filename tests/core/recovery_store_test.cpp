@@ -51,17 +51,17 @@ TEST_F(RecoveryStoreTest, CreatesAPrivateDirectoryAndPrivateCopies) {
     auto store = open_store();
     EXPECT_EQ(mode_of(dir), 0700u);
     EXPECT_FALSE(store.leftover());
-    ASSERT_EQ(store.save({"int x;", "/src/a.c"}), std::nullopt);
+    ASSERT_EQ(store.save({"int x;", "/src/a.c", {}}), std::nullopt);
     EXPECT_EQ(mode_of(store.copy_path()), 0600u);
 }
 
 TEST_F(RecoveryStoreTest, TwoRunningStudiosKeepSeparateCopiesAndTakeNeitherOne) {
     auto first = open_store();
-    ASSERT_EQ(first.save({"first", ""}), std::nullopt);
+    ASSERT_EQ(first.save({"first", "", {}}), std::nullopt);
     auto second = open_store();
     EXPECT_FALSE(second.leftover()) << "took the copy of a studio that still runs";
     EXPECT_NE(first.copy_path(), second.copy_path());
-    ASSERT_EQ(second.save({"second", ""}), std::nullopt);
+    ASSERT_EQ(second.save({"second", "", {}}), std::nullopt);
 
     auto third = open_store();
     EXPECT_FALSE(third.leftover());
@@ -80,7 +80,7 @@ TEST_F(RecoveryStoreTest, ACopyLeftByAKilledRunIsClaimedOnceAndKeptAsTheClaimant
     if (child == 0) {
         auto opened = RecoveryStore::open(dir);
         auto* store = std::get_if<RecoveryStore>(&opened);
-        if (store == nullptr || store->save({"typed before the kill", "/src/a.c"}))
+        if (store == nullptr || store->save({"typed before the kill", "/src/a.c", {}}))
             ::_exit(1);
         (void)!::write(ready[1], "x", 1);
         ::pause();
@@ -95,7 +95,7 @@ TEST_F(RecoveryStoreTest, ACopyLeftByAKilledRunIsClaimedOnceAndKeptAsTheClaimant
 
     auto claimant = open_store();
     ASSERT_TRUE(claimant.leftover());
-    EXPECT_EQ(*claimant.leftover(), (RecoveryCopy{"typed before the kill", "/src/a.c"}));
+    EXPECT_EQ(*claimant.leftover(), (RecoveryCopy{"typed before the kill", "/src/a.c", {}}));
 
     // While the claimant runs, nobody else gets the copy.
     auto other = open_store();
@@ -103,7 +103,7 @@ TEST_F(RecoveryStoreTest, ACopyLeftByAKilledRunIsClaimedOnceAndKeptAsTheClaimant
     other.discard();
 
     // The claimant's later saves replace that same copy, and its own end leaves it for the next.
-    ASSERT_EQ(claimant.save({"typed after the restore", "/src/a.c"}), std::nullopt);
+    ASSERT_EQ(claimant.save({"typed after the restore", "/src/a.c", {}}), std::nullopt);
     { auto ended = std::move(claimant); }
     auto next = open_store();
     ASSERT_TRUE(next.leftover());
@@ -113,9 +113,9 @@ TEST_F(RecoveryStoreTest, ACopyLeftByAKilledRunIsClaimedOnceAndKeptAsTheClaimant
 TEST_F(RecoveryStoreTest, AProperCloseLeavesNothingAndAnEmptyLeftoverIsCleanedUp) {
     {
         auto closed = open_store();
-        ASSERT_EQ(closed.save({"saved elsewhere", ""}), std::nullopt);
+        ASSERT_EQ(closed.save({"saved elsewhere", "", {}}), std::nullopt);
         closed.discard();
-        EXPECT_EQ(closed.save({"after the close", ""}), std::nullopt);
+        EXPECT_EQ(closed.save({"after the close", "", {}}), std::nullopt);
     }
     { auto never_wrote = open_store(); }  // ended before its first copy
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
@@ -131,9 +131,9 @@ TEST_F(RecoveryStoreTest, TheNewestOfSeveralLeftoversComesBackFirst) {
         // Two runs at once, then both killed.
         auto older = open_store();
         auto newer = open_store();
-        ASSERT_EQ(older.save({"older", ""}), std::nullopt);
+        ASSERT_EQ(older.save({"older", "", {}}), std::nullopt);
         ::usleep(20000);  // distinct modification times
-        ASSERT_EQ(newer.save({"newer", ""}), std::nullopt);
+        ASSERT_EQ(newer.save({"newer", "", {}}), std::nullopt);
     }
     auto first = open_store();
     auto second = open_store();
@@ -152,7 +152,7 @@ TEST_F(RecoveryStoreTest, ADamagedLeftoverIsKeptAsideAndTheNextOneStillClaimed) 
                 copy, fs::file_time_type::clock::now() - std::chrono::seconds(age_seconds));
     };
     // The good copy is the oldest, so every damaged one is tried before it.
-    std::ofstream(dir / "good.json") << write_recovery_copy({"kept work", "/src/a.c"});
+    std::ofstream(dir / "good.json") << write_recovery_copy({"kept work", "/src/a.c", {}});
     plant("good", 100);
     // (stem, how it is damaged, part of the reason given)
     struct Damage {
@@ -167,7 +167,8 @@ TEST_F(RecoveryStoreTest, ADamagedLeftoverIsKeptAsideAndTheNextOneStillClaimed) 
         // Someone's file, put in a copy's place: its text must never reach the editor.
         {"link",
          [&](const fs::path& p) {
-             std::ofstream(root / "elsewhere.json") << write_recovery_copy({"planted", ".profile"});
+             std::ofstream(root / "elsewhere.json")
+                 << write_recovery_copy({"planted", ".profile", {}});
              fs::create_symlink(root / "elsewhere.json", p);
          },
          "symbolic link"},
@@ -175,7 +176,7 @@ TEST_F(RecoveryStoreTest, ADamagedLeftoverIsKeptAsideAndTheNextOneStillClaimed) 
     if (::geteuid() != 0)  // the superuser reads it anyway
         damages.push_back({"unreadable",
                            [](const fs::path& p) {
-                               std::ofstream(p) << write_recovery_copy({"locked out", ""});
+                               std::ofstream(p) << write_recovery_copy({"locked out", "", {}});
                                ::chmod(p.c_str(), 0);
                            },
                            "Permission denied"});
@@ -186,7 +187,7 @@ TEST_F(RecoveryStoreTest, ADamagedLeftoverIsKeptAsideAndTheNextOneStillClaimed) 
 
     auto store = open_store();
     ASSERT_TRUE(store.leftover());
-    EXPECT_EQ(*store.leftover(), (RecoveryCopy{"kept work", "/src/a.c"}));
+    EXPECT_EQ(*store.leftover(), (RecoveryCopy{"kept work", "/src/a.c", {}}));
     ASSERT_EQ(store.set_aside().size(), damages.size());
     for (const auto& damage : damages) {
         SCOPED_TRACE(damage.stem);
@@ -253,7 +254,7 @@ TEST_F(RecoveryStoreTest, AFolderOthersCouldWriteIsNeverUsed) {
         make_private_folder();
         // A planted copy that would come back as the user's own work.
         std::ofstream(dir / "copy-1-1.json")
-            << write_recovery_copy({"planted", "/home/me/.profile"});
+            << write_recovery_copy({"planted", "/home/me/.profile", {}});
         std::ofstream(dir / "copy-1-1.lock");
         c.make();
         auto opened = RecoveryStore::open(dir);
@@ -267,15 +268,15 @@ TEST_F(RecoveryStoreTest, AFolderOthersCouldWriteIsNeverUsed) {
 
 TEST_F(RecoveryStoreTest, ACopySwappedForALinkIsReplacedNeverWrittenThrough) {
     auto store = open_store();
-    ASSERT_EQ(store.save({"first", ""}), std::nullopt);
+    ASSERT_EQ(store.save({"first", "", {}}), std::nullopt);
     std::ofstream(root / "victim") << "precious";
     fs::remove(store.copy_path());
     fs::create_symlink(root / "victim", store.copy_path());
-    ASSERT_EQ(store.save({"second", ""}), std::nullopt);
+    ASSERT_EQ(store.save({"second", "", {}}), std::nullopt);
     EXPECT_EQ(testing::read_file(root / "victim"), "precious");
     EXPECT_FALSE(fs::is_symlink(store.copy_path()));
     EXPECT_EQ(read_recovery_copy(testing::read_file(store.copy_path())),
-              (RecoveryCopy{"second", ""}));
+              (RecoveryCopy{"second", "", {}}));
 }
 
 TEST_F(RecoveryStoreTest, ATemporaryCopyLeftByAKilledWriterIsRemovedAtStart) {
@@ -288,8 +289,15 @@ TEST_F(RecoveryStoreTest, ATemporaryCopyLeftByAKilledWriterIsRemovedAtStart) {
 }
 
 TEST(RecoveryCopyFormat, RoundTripsAnyTextAndRefusesGarbage) {
-    for (const RecoveryCopy& copy : {RecoveryCopy{"line\n\0\"quoted\" \xC3\xA9"s, "/a b/c.c"},
-                                     RecoveryCopy{"int a;", "/src/caf\xE9.c"}}) {
+    FileStamp basis;
+    basis.device = 0xFFFFFFFFFFFFull;
+    basis.inode = 123456789;
+    basis.size = 42;
+    basis.modified = {1700000000, 999999999};
+    basis.changed = {1700000001, 1};
+    for (const RecoveryCopy& copy : {RecoveryCopy{"line\n\0\"quoted\" \xC3\xA9"s, "/a b/c.c", {}},
+                                     RecoveryCopy{"int a;", "/src/caf\xE9.c", {}},
+                                     RecoveryCopy{"int a;", "/src/a.c", basis}}) {
         SCOPED_TRACE(copy.path);
         EXPECT_EQ(read_recovery_copy(write_recovery_copy(copy)), copy);
     }
@@ -297,6 +305,10 @@ TEST(RecoveryCopyFormat, RoundTripsAnyTextAndRefusesGarbage) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(read_recovery_copy(bad));
     }
+    // A basis that is not whole is unknown, never a wrong one.
+    const auto partial = read_recovery_copy(R"({"text": "x", "basis": {"device": 1, "inode": 2}})");
+    ASSERT_TRUE(partial);
+    EXPECT_EQ(partial->basis, std::nullopt);
 }
 
 TEST(RecoveryDirectory, FollowsTheStateHome) {

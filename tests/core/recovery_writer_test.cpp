@@ -34,9 +34,9 @@ TEST_F(RecoveryWriterTest, TheLastCopyHandedOverIsTheOneOnDisk) {
     auto copies = writer();
     const std::string big(4 << 20, 'x');  // slow enough to write that saves pile up behind it
     for (int i = 0; i < 50; ++i)
-        copies->save({big + std::to_string(i), "/src/prog.c"});
+        copies->save({big + std::to_string(i), "/src/prog.c", {}});
     copies->flush();
-    EXPECT_EQ(on_disk(copies->store().copy_path()), (RecoveryCopy{big + "49", "/src/prog.c"}));
+    EXPECT_EQ(on_disk(copies->store().copy_path()), (RecoveryCopy{big + "49", "/src/prog.c", {}}));
 }
 
 TEST_F(RecoveryWriterTest, DiscardWinsOverCopiesStillOnTheirWay) {
@@ -44,9 +44,9 @@ TEST_F(RecoveryWriterTest, DiscardWinsOverCopiesStillOnTheirWay) {
     const std::string path = copies->store().copy_path();
     const std::string big(4 << 20, 'x');
     for (int i = 0; i < 10; ++i)
-        copies->save({big, ""});
+        copies->save({big, "", {}});
     copies->discard();
-    copies->save({"after", ""});
+    copies->save({"after", "", {}});
     copies->flush();
     EXPECT_FALSE(fs::exists(path));
     copies.reset();
@@ -56,9 +56,9 @@ TEST_F(RecoveryWriterTest, DiscardWinsOverCopiesStillOnTheirWay) {
 TEST_F(RecoveryWriterTest, AnEndWithoutACloseWritesTheWaitingCopy) {
     auto copies = writer();
     const std::string path = copies->store().copy_path();
-    copies->save({"int kept;", ""});
+    copies->save({"int kept;", "", {}});
     copies.reset();
-    EXPECT_EQ(on_disk(path), (RecoveryCopy{"int kept;", ""}));
+    EXPECT_EQ(on_disk(path), (RecoveryCopy{"int kept;", "", {}}));
 }
 
 TEST_F(RecoveryWriterTest, ACopyThatCannotBeWrittenIsToldOnceAndSoIsTheRecovery) {
@@ -70,7 +70,7 @@ TEST_F(RecoveryWriterTest, ACopyThatCannotBeWrittenIsToldOnceAndSoIsTheRecovery)
     });
     const fs::path path = copies->store().copy_path();
     const auto save = [&](const std::string& text) {
-        copies->save({text, ""});
+        copies->save({text, "", {}});
         copies->flush();
     };
     save("written");
@@ -89,7 +89,7 @@ TEST_F(RecoveryWriterTest, ACopyThatCannotBeWrittenIsToldOnceAndSoIsTheRecovery)
     ASSERT_TRUE(reports[0]);
     EXPECT_NE(reports[0]->find("Is a directory"), std::string::npos) << *reports[0];
     EXPECT_EQ(reports[1], std::nullopt);
-    EXPECT_EQ(on_disk(path), (RecoveryCopy{"and again", ""}));
+    EXPECT_EQ(on_disk(path), (RecoveryCopy{"and again", "", {}}));
 }
 
 }  // namespace

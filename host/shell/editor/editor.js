@@ -157,9 +157,10 @@ export function createEditor({text, placeholderText, onUserChange}) {
         view,
         text: () => view.state.doc.toString(),
         // The whole text replaced: `fresh` starts a new history (caret at the start, scrolled to
-        // the top, focus in the editor); `undoable` is one undo step of its own. Diagnostics about
-        // the old text go either way.
-        setText(replacement, historyKind, {quiet = false} = {}) {
+        // the top, focus in the editor); `undoable` is one undo step of its own, with the caret at
+        // the start or, with `keepPlace`, on the line it was on and the view where it was (both
+        // clamped to the new text). Diagnostics about the old text go either way.
+        setText(replacement, historyKind, {quiet = false, keepPlace = false} = {}) {
             if (historyKind === 'fresh') {
                 takeIndentation(replacement);
                 view.setState(stateOf(replacement));
@@ -171,14 +172,34 @@ export function createEditor({text, placeholderText, onUserChange}) {
             }
             const {state} = view;
             takeIndentation(replacement);
+            const effects = [
+                indentation.reconfigure(indentationSettings(indentationNow)),
+                ...[].concat(setDiagnostics(state, []).effects ?? []),
+            ];
+            let changes = state.changes({from: 0, to: state.doc.length, insert: replacement});
+            let anchor = 0;
+            if (keepPlace) {
+                // The caret keeps its line and column, and the line at the top of the view stays
+                // there, as far as the new text has them.
+                const next = changes.apply(state.doc);
+                const sameLine = (pos) =>
+                    next.line(Math.min(state.doc.lineAt(pos).number, next.lines));
+                const caret = state.selection.main.head;
+                const line = sameLine(caret);
+                anchor = line.from + Math.min(caret - state.doc.lineAt(caret).from, line.length);
+                const viewTop = view.scrollDOM.getBoundingClientRect().top;
+                const topBlock = view.lineBlockAtHeight(viewTop - view.documentTop);
+                effects.push(EditorView.scrollIntoView(sameLine(topBlock.from).from, {
+                    y: 'start',
+                    yMargin: view.documentTop + topBlock.top - viewTop,
+                }));
+            } else {
+                effects.push(EditorView.scrollIntoView(0, {y: 'start'}));
+            }
             view.dispatch({
-                changes: {from: 0, to: state.doc.length, insert: replacement},
-                selection: {anchor: 0},
-                effects: [
-                    indentation.reconfigure(indentationSettings(indentationNow)),
-                    ...[].concat(setDiagnostics(state, []).effects ?? []),
-                    EditorView.scrollIntoView(0, {y: 'start'})
-                ],
+                changes,
+                selection: {anchor},
+                effects,
                 annotations: [
                     isolateHistory.of('full'),
                     Transaction.userEvent.of('set'),

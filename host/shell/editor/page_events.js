@@ -4,7 +4,8 @@
 //
 //   jex-editor:get-text             → answered at once (inside the dispatch) by
 //                                     jex-editor:text, detail: the text
-//   jex-editor:set-text, detail JSON {"text": "...", "history": "fresh" | "undoable"}
+//   jex-editor:set-text, detail JSON {"text": "...", "history": "fresh" | "undoable",
+//                                     "place": "keep" (optional: caret line and scroll stay)}
 //                                   → replaces the whole text; fires `input`, then
 //                                     `text-replaced`, on the text area
 //   jex-editor:command, detail NAME → runs the editor's command (commands.js)
@@ -40,7 +41,9 @@ export function answerPageEvents(editor, textArea) {
                 'jex-editor:set-text needs {"text": string, "history": "fresh" or "undoable"}');
             return;
         }
-        editor.setText(request.text.replace(/\r\n?/g, '\n'), request.history, {quiet: true});
+        editor.setText(
+            request.text.replace(/\r\n?/g, '\n'), request.history,
+            {quiet: true, keepPlace: request.place === 'keep'});
         notifyInput(textArea);
         textArea.dispatchEvent(new Event('text-replaced', {bubbles: true}));
     });

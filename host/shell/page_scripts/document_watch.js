@@ -1,7 +1,13 @@
-// The document script: tells the host what the editor holds, so that it can mark the window as
-// modified, ask before closing and keep a recovery copy (once when the page has started, then
-// each time the text changed and typing paused for half a second, or after at most a second of
-// steady typing), and carries out what the host asks of the page.
+// The document script: tells the host what the editor holds and whether that is unsaved, so that
+// it can mark the window as modified and keep a recovery copy (once when the page has started,
+// then each time the text changed and typing paused for half a second, or after at most a second
+// of steady typing), answers the host's questions before each decision on the text, and carries
+// out what the host asks of the page.
+//
+// Unsaved is this script's judgement: the text differs from the baseline, the text the editor
+// was last given as a file's (open, reload) or handed over for a save; at start, the text the
+// editor started with. Every message carries the generation the host gave with the last text
+// put in or saved, so that the host drops what was said about another document.
 //
 // It talks to the editor only through its events on `document` (the editor lives in the page's
 // world; a CustomEvent's string detail crosses worlds): `jex-editor:get-text`, answered at once
@@ -11,7 +17,8 @@
 //
 // With the host, one shape each way (see document_page.h): the host calls
 // `jexDocument.receive(message)` with a JSON object `{"verb": …}`; what goes back, as a message
-// or an answer, is one line of JSON `{"kind", "repaired"}`, a line feed, then the text as it is.
+// or an answer, is one line of JSON `{"kind", "repaired", "generation", "modified", "read"}`, a
+// line feed, then the text as it is.
 (() => {
     'use strict';
     const handlers = window.webkit && window.webkit.messageHandlers;
@@ -46,14 +53,21 @@
         return text;
     };
 
-    const setText = (text, history) => {
-        document.dispatchEvent(
-            new CustomEvent('jex-editor:set-text', {detail: JSON.stringify({text, history})}));
+    const setText = (text, history, place) => {
+        document.dispatchEvent(new CustomEvent(
+            'jex-editor:set-text', {detail: JSON.stringify({text, history, place})}));
     };
+
+    let generation = 0;
+    let baseline = null;  // null: no text of a file (a restored copy): everything is unsaved
+    let reads = 0;
+    let lastRead = null;  // the last text handed to the host's question, {read, text}
 
     const envelope = (kind, text, extra) => {
         const clean = wellFormed(text);
-        return JSON.stringify({kind, repaired: clean.repaired, ...extra}) + '\n' + clean.text;
+        const modified = baseline === null || text !== baseline;
+        return JSON.stringify({kind, repaired: clean.repaired, generation, modified, ...extra}) +
+            '\n' + clean.text;
     };
 
     let reported = null;
@@ -105,30 +119,52 @@
     };
 
     // The last text put in for the host, and what it replaced, until the host either took it or
-    // gave up waiting (then the old text goes back, so no file's text sits under another's name).
+    // gave up waiting (then the old text and its generation go back, so no file's text sits
+    // under another's name).
     let lastPut = null;
 
     const verbs = {
         text() {
             const text = readText();
-            return text === null ? null : envelope('text', text);
+            if (text === null)
+                return null;
+            reads += 1;
+            lastRead = {read: reads, text};
+            return envelope('text', text, {read: reads});
         },
-        put({text, history, line, token}) {
-            const before = readText();
-            setText(text, history === 'fresh' ? 'fresh' : 'undoable');
+        // Nothing is posted before the answer: the host takes this text as the document's only
+        // from the answer, under the new generation.
+        put({text, history, place, saved, generation: given, line, token}) {
+            const before = {text: readText(), generation, baseline};
+            stopWaiting();
+            setText(text, history === 'fresh' ? 'fresh' : 'undoable', place);
+            generation = given;
+            reported = readText();
+            baseline = saved ? reported : null;
             log(line);
             lastPut = token ? {token, before} : null;
-            report('text');
             return verbs.text();
         },
         abandon({token}) {
             if (!lastPut || lastPut.token !== token)
                 return null;
-            if (lastPut.before !== null)
-                setText(lastPut.before, 'fresh');
+            const {before} = lastPut;
             lastPut = null;
-            report('text');
+            if (before.text !== null)
+                setText(before.text, 'fresh');
+            stopWaiting();
+            reported = before.text;
+            generation = before.generation;
+            baseline = before.baseline;
             return null;
+        },
+        // The text of answer `read` was written to the file: the new baseline.
+        saved({read, generation: given}) {
+            if (lastRead && lastRead.read === read)
+                baseline = lastRead.text;
+            generation = given;
+            reported = readText();
+            return verbs.text();
         },
         log({line, kind}) {
             log(line, kind);
@@ -153,7 +189,8 @@
     };
 
     document.addEventListener('jex-document:bar-choice', (event) => {
-        host.postMessage(JSON.stringify({kind: 'bar', choice: String(event.detail)}) + '\n');
+        host.postMessage(
+            JSON.stringify({kind: 'bar', generation, choice: String(event.detail)}) + '\n');
     });
 
     window.jexDocument = Object.freeze({
@@ -165,9 +202,14 @@
         },
     });
 
-    // The editor may not exist yet: it says when it does.
-    if (readText() !== null)
+    // The editor may not exist yet: it says when it does. Its starting text is the baseline of a
+    // new program.
+    const start = () => {
+        baseline = readText();
         report('started');
+    };
+    if (readText() !== null)
+        start();
     else
-        document.addEventListener('jex-editor:ready', () => report('started'), {once: true});
+        document.addEventListener('jex-editor:ready', start, {once: true});
 })();

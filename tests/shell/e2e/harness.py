@@ -516,6 +516,11 @@ echo $status > '{self.status_file}'
         subprocess.run(["xdotool", "windowfocus", "--sync", window], env=env, check=True)
         subprocess.run(["xdotool", "key", "--delay", "30", *keys], env=env, check=True)
 
+    def title(self):
+        """The window's title, as the window manager shows it."""
+        window = wait_for(self._window, 10)
+        return self._xdotool("getwindowname", window).strip() if window else None
+
     def log_lines(self):
         """The output log as [text, class] pairs, without each line's closing line feed."""
         return self.execute("return [...document.querySelectorAll('#output-content > *')]"

@@ -108,6 +108,10 @@ class OutsideStudio:
         env["XDG_STATE_HOME"] = os.path.join(self.home, "state")
         if self.path_prepend:
             env["PATH"] = self.path_prepend + os.pathsep + env["PATH"]
+        # The start-up trace notes "document started" once the page's document script has
+        # reported: then keys reach the page.
+        self.trace = os.path.join(self.home, f"trace-{time.monotonic_ns()}")
+        env["JEX_STUDIO_STARTUP_TRACE"] = self.trace
         env.update(self.extra_env)
         self.stderr = open(os.path.join(self.home, f"stderr-{time.monotonic_ns()}"), "w+")
         self.process = subprocess.Popen([STUDIO], cwd=self.workdir, env=env,
@@ -118,8 +122,7 @@ class OutsideStudio:
             report = f"status {self.process.poll()}: {self.stderr.read()[-2000:]}"
             self.__exit__(None, None, None)
             raise RuntimeError(f"the studio's window did not appear ({report})")
-        # The document script reports once the page has started: then keys reach the page.
-        wait_for(lambda: self.copies(), 30)
+        wait_for(self.document_started, 30)
         return self
 
     def __exit__(self, *exc):
@@ -231,6 +234,11 @@ class OutsideStudio:
         """The page's web process, sandboxed or not; None while there is none."""
         found = web_processes(self.process.pid)
         return found[0] if found else None
+
+    def document_started(self):
+        with contextlib.suppress(OSError), open(self.trace) as lines:
+            return any(line.rstrip("\n").endswith(" document started") for line in lines)
+        return False
 
     def wait_exit(self, timeout):
         with contextlib.suppress(subprocess.TimeoutExpired):

@@ -34,7 +34,18 @@ class DocumentTest(OutsideTestCase):
         self.assertEqual(studio.wait_title(f"{name} \u2014 {PRODUCT_TITLE}"),
                          f"{name} \u2014 {PRODUCT_TITLE}")
         with open(path, encoding="utf-8", errors="replace") as source:
-            self.assertTrue(studio.wait_copy_text(source.read()), studio.copies())
+            self.holds_the_files_text(studio, source.read(), name)
+
+    def holds_the_files_text(self, studio, text, name):
+        """The editor holds `text`: a letter typed at its end makes it unsaved, with a copy of
+        the text and the letter; taken away again, the text is the file's again and unsaved no
+        more (the editor compares with what it was given)."""
+        studio.type_in_editor("/")
+        self.assertTrue(studio.wait_copy_text(text + "/"), studio.copies())
+        studio.keys("BackSpace")
+        self.assertEqual(studio.wait_title(f"{name} \u2014 {PRODUCT_TITLE}"),
+                         f"{name} \u2014 {PRODUCT_TITLE}")
+        self.assertTrue(wait_for(lambda: studio.copies() == [], 10), studio.copies())
 
     def test_open_edit_save_writes_the_editors_text_and_keeps_the_mode(self):
         path = os.path.join(self.folder(), "prog.c")
@@ -136,17 +147,21 @@ class DocumentTest(OutsideTestCase):
         untouched.close_from_window_manager()
         self.assertEqual(untouched.wait_exit(20), 0)
 
-    def test_sigterm_ends_at_once_even_while_the_question_is_up_and_keeps_the_copy(self):
-        studio = self.start()
-        studio.type_in_editor("// kept for the next start")
-        self.assertTrue(wait_for(lambda: any(c["text"].endswith("// kept for the next start")
-                                             for c in studio.copies()), 10), studio.copies())
-        studio.keys("ctrl+w")
-        self.assertTrue(studio.wait_dialog())
-        studio.process.send_signal(signal.SIGTERM)
-        self.assertEqual(studio.wait_exit(20), 0)
-        self.assertTrue(any(c["text"].endswith("// kept for the next start")
-                            for c in studio.copies()))
+    def test_a_signal_ends_at_once_even_while_the_question_is_up_and_keeps_the_copy(self):
+        # SIGTERM; Ctrl+C in the terminal; the terminal going away.
+        for sent in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            with self.subTest(sent.name):
+                studio = self.start()
+                studio.type_in_editor("// kept for the next start")
+                self.assertTrue(wait_for(lambda: any(
+                    c["text"].endswith("// kept for the next start") for c in studio.copies()),
+                                         10), studio.copies())
+                studio.keys("ctrl+w")
+                self.assertTrue(studio.wait_dialog())
+                studio.process.send_signal(sent)
+                self.assertEqual(studio.wait_exit(20), 0)
+                self.assertTrue(any(c["text"].endswith("// kept for the next start")
+                                    for c in studio.copies()))
 
     def test_a_file_dropped_on_the_window_is_opened_like_one_loaded(self):
         path = os.path.join(self.folder(), "dropped.c")
@@ -157,7 +172,7 @@ class DocumentTest(OutsideTestCase):
         self.assertEqual(studio.wait_title(f"dropped.c \u2014 {PRODUCT_TITLE}"),
                          f"dropped.c \u2014 {PRODUCT_TITLE}")
         # The file's text, as Load puts it: not its name typed into the editor.
-        self.assertTrue(studio.wait_copy_text(SOURCE), studio.copies())
+        self.holds_the_files_text(studio, SOURCE, "dropped.c")
 
 
 if __name__ == "__main__":

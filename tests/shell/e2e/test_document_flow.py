@@ -101,10 +101,14 @@ class DocumentFlowTest(OutsideTestCase):
         studio.answer_dialog("alt+d")
         self.assertEqual(studio.wait_title(titled("b.c")), titled("b.c"))
         studio.click_editor()
-        studio.keys("ctrl+z", "ctrl+z", "ctrl+z")
-        time.sleep(1.5)
-        studio.keys("ctrl+s")
-        time.sleep(1)
+        # Keys arrive in order: the letter typed after the Undos shows what they left.
+        studio.keys("ctrl+z", "ctrl+z", "ctrl+z", "ctrl+End", "x")
+        self.assertTrue(studio.wait_copy_text("int b;\n" * 3000 + "x"),
+                        [c["text"][-40:] for c in studio.copies()])
+        self.assertTrue(all(c["path"] == second for c in studio.copies()), studio.copies())
+        # Without the letter the editor holds b.c's text exactly: nothing unsaved.
+        studio.keys("BackSpace")
+        self.assertEqual(studio.wait_title(titled("b.c")), titled("b.c"))
         self.assertEqual(self.read(second), b"int b;\n" * 3000)
         self.assertEqual(self.read(first), b"int a;\n")
 
@@ -137,8 +141,9 @@ class DocumentFlowTest(OutsideTestCase):
                 self.write(path, f"// {name}\n".encode())
                 studio = self.start()
                 self.open_file(studio, path)
-                self.assertTrue(studio.wait_copy_text(f"// {name}\n"), studio.copies())
                 studio.type_in_editor("int more;")
+                # The unsaved text's copy: the file's text, then what was typed.
+                self.assertTrue(studio.wait_copy_text(f"// {name}\nint more;"), studio.copies())
                 self.assertEqual(studio.wait_title(titled(name, True)), titled(name, True))
                 studio.keys("ctrl+s")
                 self.assertEqual(studio.wait_title(titled(name)), titled(name))
@@ -153,8 +158,8 @@ class DocumentFlowTest(OutsideTestCase):
         drop_file(self, self.display, DRAG_SOURCE, path)
         name = "caf\ufffd.c"
         self.assertEqual(studio.wait_title(titled(name)), titled(name))
-        self.assertTrue(studio.wait_copy_text("// latin-1 name\n"), studio.copies())
         studio.type_in_editor("int more;")
+        self.assertTrue(studio.wait_copy_text("// latin-1 name\nint more;"), studio.copies())
         self.assertEqual(studio.wait_title(titled(name, True)), titled(name, True))
         studio.keys("ctrl+s")
         self.assertEqual(studio.wait_title(titled(name)), titled(name))

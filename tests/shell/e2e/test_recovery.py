@@ -2,6 +2,7 @@
 never taken from a studio that still runs, and a dead web process is replaced with the text
 put back and the bridge still working."""
 
+import contextlib
 import os
 import shutil
 import signal
@@ -10,7 +11,7 @@ import time
 import unittest
 
 from harness import EDITOR, Studio, fake_program, wait_for
-from outside import OutsideStudio, OutsideTestCase
+from outside import PRODUCT_TITLE, OutsideStudio, OutsideTestCase
 
 RESTORED = "\u267b\ufe0f Restored unsaved text from the last session"
 RESTARTED = "\u267b\ufe0f The page stopped unexpectedly and was restarted"
@@ -37,9 +38,20 @@ class RecoveryTest(OutsideTestCase):
         return studio.__enter__()
 
     def driven(self):
-        studio = Studio(self.display, env={"XDG_STATE_HOME": self.state_home})
+        """A studio under WebDriver, returned once its document has started: whatever it was
+        going to restore is in the editor by then (the start-up trace notes it after that)."""
+        trace = os.path.join(self.home, f"trace-{time.monotonic_ns()}")
+        studio = Studio(self.display, env={"XDG_STATE_HOME": self.state_home,
+                                           "JEX_STUDIO_STARTUP_TRACE": trace})
         self.addCleanup(studio.__exit__, None, None, None)
-        return studio.__enter__()
+        studio.__enter__()
+
+        def started():
+            with contextlib.suppress(OSError), open(trace) as lines:
+                return any(line.rstrip("\n").endswith(" document started") for line in lines)
+            return False
+        self.assertTrue(wait_for(started, 30), "the document did not start")
+        return studio
 
     @staticmethod
     def editor_text(studio):
@@ -76,6 +88,39 @@ class RecoveryTest(OutsideTestCase):
         # Claimed: a fourth start does not get the same text again.
         fourth = self.driven()
         self.assertNotEqual(self.editor_text(fourth), typed)
+
+    def test_a_kill_after_a_save_keeps_no_copy_and_never_reverts_a_later_change(self):
+        path = os.path.join(self.home, "a.c")
+        with open(path, "w") as out:
+            out.write("int a;\n")
+        first = self.outside()
+        first.focus()
+        first.keys("ctrl+o")
+        first.choose_in_open_dialog(path)
+        self.assertEqual(first.wait_title(f"a.c \u2014 {PRODUCT_TITLE}"),
+                         f"a.c \u2014 {PRODUCT_TITLE}")
+        first.type_in_editor("int typed;")
+        self.assertTrue(wait_for(lambda: first.copies(), 10), "unsaved text has a copy")
+        first.focus()
+        first.keys("ctrl+s")
+        self.assertEqual(first.wait_title(f"a.c \u2014 {PRODUCT_TITLE}"),
+                         f"a.c \u2014 {PRODUCT_TITLE}")
+        self.assertTrue(wait_for(lambda: not first.copies(), 10), first.copies())
+        first.process.send_signal(signal.SIGKILL)
+        first.process.wait()
+
+        with open(path, "w") as out:
+            out.write("int theirs_after_the_kill;\n")
+        second = self.outside()
+        # The title is settled once the document has started: a new program, nothing restored.
+        self.assertEqual(second.title(), PRODUCT_TITLE)
+        self.assertEqual(second.copies(), [])
+        second.focus()
+        second.keys("ctrl+s")  # a new program: the Save dialog, which is left unanswered
+        self.assertTrue(second.wait_dialog())
+        second.answer_dialog("Escape")
+        with open(path) as source:
+            self.assertEqual(source.read(), "int theirs_after_the_kill;\n")
 
     def press_encode_until_encoded(self, studio, marker, timeout=30):
         """Ctrl+Enter in the editor until the stand-in encoder has run (the page may still be

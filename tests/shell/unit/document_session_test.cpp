@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "core/document_file.h"
+#include "core/file_saving_backup.h"
 #include "fake_backend.h"
 #include "fixtures.h"
 #include "shell/document_texts.h"
@@ -47,18 +48,32 @@ class DocumentSessionTest : public ::testing::Test {
     }
     std::shared_ptr<DocumentSession> started(std::string_view start_text = kExample) {
         platform.editor = std::string(start_text);
+        platform.baseline = platform.editor;
+        platform.generation = 0;
         auto session = unstarted();
-        session->page_message(report(kStarted, start_text));
+        session->page_message(platform.text_report(0, kStarted));
         return session;
     }
-    // Typed and reported; `typed` alone is in the editor but not yet reported.
+    // Typed and reported, as the page reports it; setting `platform.editor` alone is typing
+    // that was not reported yet.
     void type(DocumentSession& session, const std::string& text) {
         platform.editor = text;
-        session.page_message(report(kText, text));
+        session.page_message(platform.text_report());
     }
+    // A studio that opened `file` and had `typed` reported from its editor when it was killed.
+    void killed_while_editing(const fs::path& file, const std::string& typed) {
+        auto killed = started();
+        open(*killed, file);
+        type(*killed, typed);
+        killed->flush_recovery_copy();
+    }  // ended without a close, as a kill would
     void open(DocumentSession& session, const fs::path& path) {
         session.open(path.string());
         platform.settle();
+    }
+    // A choice on the bar above the editor, made under the document the page holds.
+    std::string bar_choice(const std::string& choice) const {
+        return write_page_report({PageReport::Kind::Bar, "", 0, choice, platform.generation});
     }
     std::size_t copies() const {
         std::size_t count = 0;
@@ -200,16 +215,42 @@ TEST_F(DocumentSessionTest, OneStepAtATime) {
     auto session = started();
     type(*session, "int changed;");
     session->request_close();  // its question is up
-    EXPECT_TRUE(session->busy());
     session->save_as();
     session->open((dir / "other.c").string());
     platform.settle();
     EXPECT_EQ(platform.save_dialogs, 0);
     EXPECT_EQ(platform.questions.size(), 1u);
-    EXPECT_FALSE(session->busy());
 }
 
 // A copy left by a killed studio is only ever removed after it was put back into an editor.
+// A flow whose answer can no longer come (the dialog went away unanswered) ends, and the next
+// one runs; an answer that comes after the session is gone goes nowhere.
+TEST_F(DocumentSessionTest, AFlowEndsWhenItsAnswerCanNoLongerCome) {
+    auto session = started();
+    type(*session, "int changed;");
+    session->request_close();
+    ASSERT_EQ(platform.later.size(), 1u);  // the page is asked first
+    auto page_answers = std::move(platform.later.front());
+    platform.later.pop_front();
+    page_answers();
+    ASSERT_EQ(platform.questions.size(), 1u);  // the question is up
+    ASSERT_EQ(platform.later.size(), 1u);
+    platform.later.clear();  // and goes away unanswered
+    session->save_as();
+    platform.settle();
+    EXPECT_EQ(platform.save_dialogs, 1) << "the next flow ran";
+
+    session->request_close();
+    ASSERT_EQ(platform.later.size(), 1u);  // the page's answer, still on its way
+    auto late = std::move(platform.later.front());
+    platform.later.clear();
+    session.reset();
+    late();
+    platform.settle();
+    EXPECT_EQ(platform.questions.size(), 1u) << "nothing was asked after the session went";
+    EXPECT_EQ(platform.closed, 0);
+}
+
 TEST_F(DocumentSessionTest, ALeftoverCopySurvivesACloseBeforeThePageStarted) {
     {
         auto killed = started();
@@ -264,7 +305,7 @@ TEST_F(DocumentSessionTest, SaveKeepsTheFilesLineBreaksAndByteOrderMark) {
          "a\nb\n",
          "\xEF\xBB\xBF"
          "a\nb\n"},
-        {"a\rb\r", "a\rb\rc", "a\rb\rc"},
+        {"a\rb\r", "a\nb\nc", "a\rb\rc"},  // the editor holds line feeds only
         {"a\r\nb\r\nc\n", "a\nb\nc\nd\n", "a\r\nb\r\nc\r\nd\r\n"},  // the most common one
     };
     for (const auto& [opened, edited, saved] : cases) {
@@ -445,11 +486,7 @@ TEST_F(DocumentSessionTest, AFileThatWasNotUtf8IsFlaggedAndNotOverwrittenWithout
 
 TEST_F(DocumentSessionTest, ALeftoverCopyComesBackWithItsFileAndSaysSoOnce) {
     testing::write_file(dir / "prog.c", "int saved;");
-    {
-        auto killed = started();
-        open(*killed, dir / "prog.c");
-        type(*killed, "int unsaved;");
-    }  // ended without a close, as a kill would
+    killed_while_editing(dir / "prog.c", "int unsaved;");
     platform = FakePlatform{};
     auto session = started();
     EXPECT_EQ(platform.restored, std::vector<std::string>{"int unsaved;"});
@@ -524,7 +561,7 @@ TEST_F(DocumentSessionTest, TheRecoveryCopyFollowsTheEditor) {
     type(*session, "int two;");
     session->flush_recovery_copy();
     EXPECT_EQ(core::read_recovery_copy(testing::read_file(session->recovery_location())),
-              (core::RecoveryCopy{"int two;", ""}));
+              (core::RecoveryCopy{"int two;", "", {}}));
 }
 
 // Without the page's answer nothing is written as if it were the editor's text: the last report
@@ -584,11 +621,11 @@ TEST_F(DocumentSessionTest, LoneSurrogatesThePageReplacedAreNamedInTheLogOnce) {
     session->save_as();
     platform.settle();
     EXPECT_EQ(testing::read_file(dir / "s.c"), "a\uFFFDb") << "the rest is kept";
-    session->page_message(write_page_report({PageReport::Kind::Text, "a\uFFFDbc", 1, {}}));
+    type(*session, "a\uFFFDbc");
     EXPECT_EQ(platform.logs, std::vector<std::string>{repaired_surrogates_line(1)});
 }
 
-// A change on disk: with no unsaved changes the file is reloaded at once, as a fresh document;
+// A change on disk: with no unsaved changes the file is reloaded at once, as an undoable step;
 // with them, the bar asks, and Keep Mine leaves the question to Save.
 TEST_F(DocumentSessionTest, AChangeOnDiskReloadsOrAsks) {
     testing::write_file(dir / "a.c", "int a;");
@@ -598,7 +635,8 @@ TEST_F(DocumentSessionTest, AChangeOnDiskReloadsOrAsks) {
     testing::write_file(dir / "a.c", "int theirs;");
     platform.advance(kFileWatchInterval);
     EXPECT_EQ(platform.editor, "int theirs;");
-    EXPECT_TRUE(platform.fresh);
+    EXPECT_FALSE(platform.fresh) << "one undoable step in the same history";
+    EXPECT_TRUE(platform.kept_place) << "the caret's line and the scroll position stay";
     EXPECT_EQ(platform.opened,
               std::vector<std::string>{reloaded_line((dir / "a.c").string(), true)});
     EXPECT_FALSE(session->modified());
@@ -610,7 +648,7 @@ TEST_F(DocumentSessionTest, AChangeOnDiskReloadsOrAsks) {
     EXPECT_EQ(platform.bar, "changed \u201Ca.c\u201D changed on disk.");
     EXPECT_EQ(platform.editor, "int theirs; int mine;") << "unsaved changes are not replaced";
 
-    session->page_message(write_page_report({PageReport::Kind::Bar, "", 0, "keep"}));
+    session->page_message(bar_choice("keep"));
     EXPECT_EQ(platform.bar, "hidden ");
     platform.advance(kFileWatchInterval);
     EXPECT_EQ(platform.bar, "hidden ") << "a kept change is reported once";
@@ -623,7 +661,7 @@ TEST_F(DocumentSessionTest, AChangeOnDiskReloadsOrAsks) {
 
     testing::write_file(dir / "a.c", "int third;");
     platform.advance(kFileWatchInterval);
-    session->page_message(write_page_report({PageReport::Kind::Bar, "", 0, "reload"}));
+    session->page_message(bar_choice("reload"));
     platform.settle();
     EXPECT_EQ(platform.editor, "int third;");
     EXPECT_FALSE(session->modified());
@@ -639,7 +677,7 @@ TEST_F(DocumentSessionTest, AFileDeletedOnDiskShowsTheBarAndSaveWritesItAgain) {
     EXPECT_EQ(platform.bar, "deleted \u201Ca.c\u201D was deleted on disk.");
     EXPECT_TRUE(session->modified()) << "the text is nowhere else now: closing asks";
     EXPECT_EQ(platform.title, titled("a.c", true));
-    session->page_message(write_page_report({PageReport::Kind::Bar, "", 0, "save"}));
+    session->page_message(bar_choice("save"));
     platform.settle();
     EXPECT_EQ(testing::read_file(dir / "a.c"), "int a;");
     EXPECT_FALSE(session->modified());
@@ -674,6 +712,192 @@ TEST_F(DocumentSessionTest, TheDialogsStartInTheDocumentsFolder) {
         platform.dialog_folders,
         (std::vector<std::string>{dir.string(), (dir / "src").string(), (dir / "src").string()}));
     EXPECT_EQ(platform.save_names, (std::vector<std::string>{"program.c", "a.c"}));
+}
+
+// The editor decides, not its last report: typing not reported yet when another program writes
+// the file is unsaved text, so the bar asks instead of a reload throwing it away.
+TEST_F(DocumentSessionTest, AChangeOnDiskWithAnUnreportedEditAsks) {
+    testing::write_file(dir / "a.c", "int a;");
+    auto session = started();
+    open(*session, dir / "a.c");
+    platform.opened.clear();
+    platform.editor = "int mine_typed_by_the_user_now;";  // typed, not reported yet
+    testing::write_file(dir / "a.c", "int theirs;");
+    platform.advance(kFileWatchInterval);
+    EXPECT_EQ(platform.editor, "int mine_typed_by_the_user_now;");
+    EXPECT_TRUE(platform.opened.empty()) << "nothing was reloaded";
+    EXPECT_EQ(platform.bar, "changed \u201Ca.c\u201D changed on disk.");
+    EXPECT_TRUE(session->modified());
+}
+
+// Whatever the page said about one document is never taken for another's: a report sent before
+// a new file went in and read after it (or a late one of an abandoned put) is dropped.
+TEST_F(DocumentSessionTest, AReportOfAnotherGenerationIsDropped) {
+    testing::write_file(dir / "a.c", "int a;");
+    testing::write_file(dir / "b.c", "int b;");
+    auto session = started();
+    open(*session, dir / "a.c");
+    platform.editor = "int a; typed;";
+    const std::string late = platform.text_report();  // about a.c
+    open(*session, dir / "b.c");  // Discard: the question is answered for the test
+    ASSERT_EQ(session->path(), (dir / "a.c").string()) << "the open asked first";
+    platform.save_answer = SaveChoice::Discard;
+    open(*session, dir / "b.c");
+    ASSERT_EQ(session->path(), (dir / "b.c").string());
+
+    session->page_message(late);
+    session->flush_recovery_copy();
+    EXPECT_FALSE(session->modified());
+    EXPECT_EQ(platform.title, titled("b.c", false));
+    EXPECT_EQ(copies(), 0u) << "no copy holds a.c's text under b.c's name";
+}
+
+// A kill after a save leaves no copy; a copy whose text is what its file holds now is not put
+// back; a copy made against a file that another program changed since keeps its basis, so Save
+// asks before writing over that change.
+TEST_F(DocumentSessionTest, RecoveryCopiesAreOnlyOfUnsavedTextAndKeepTheirBasis) {
+    testing::write_file(dir / "prog.c", "int saved;");
+    {
+        auto killed = started();
+        open(*killed, dir / "prog.c");
+        type(*killed, "int typed;");
+        killed->flush_recovery_copy();
+        EXPECT_EQ(copies(), 1u);
+        killed->save();
+        platform.settle();
+        killed->flush_recovery_copy();
+        EXPECT_EQ(copies(), 0u) << "nothing unsaved, no copy";
+        type(*killed, "int typed; int more;");
+    }  // killed
+    testing::write_file(dir / "prog.c", "int theirs_after_the_kill;");
+    platform = FakePlatform{};
+    auto session = started();
+    EXPECT_EQ(platform.restored, std::vector<std::string>{"int typed; int more;"});
+    EXPECT_TRUE(session->modified());
+    session->save();
+    platform.settle();
+    EXPECT_EQ(
+        platform.questions,
+        std::vector<std::string>{
+            "\u201Cprog.c\u201D was changed by another program. Save over it? [Save Anyway]"});
+    EXPECT_EQ(testing::read_file(dir / "prog.c"), "int theirs_after_the_kill;");
+}
+
+TEST_F(DocumentSessionTest, ACopyHoldingWhatItsFileHoldsIsRemovedAtStart) {
+    testing::write_file(dir / "prog.c", "int saved;");
+    killed_while_editing(dir / "prog.c", "int same;");
+    testing::write_file(dir / "prog.c", "int same;");  // saved by other means since
+    platform = FakePlatform{};
+    auto session = started();
+    session->flush_recovery_copy();
+    EXPECT_TRUE(platform.restored.empty());
+    EXPECT_FALSE(session->modified());
+    EXPECT_EQ(copies(), 0u);
+}
+
+// A file replaced by a folder or a named pipe holds the text no more than a deleted one: the
+// document is unsaved, the bar says so, and closing asks.
+TEST_F(DocumentSessionTest, AFileThatIsNoLongerAFileMakesTheDocumentUnsaved) {
+    for (const bool pipe : {false, true}) {
+        SCOPED_TRACE(pipe ? "a named pipe" : "a folder");
+        platform = FakePlatform{};
+        fs::remove_all(dir / "a.c");
+        testing::write_file(dir / "a.c", "int a;");
+        auto session = started();
+        open(*session, dir / "a.c");
+        fs::remove(dir / "a.c");
+        if (pipe)
+            ASSERT_EQ(::mkfifo((dir / "a.c").c_str(), 0600), 0);
+        else
+            fs::create_directory(dir / "a.c");
+        platform.advance(kFileWatchInterval);
+        EXPECT_EQ(platform.bar, "deleted \u201Ca.c\u201D is no longer a file.");
+        EXPECT_TRUE(session->modified());
+        EXPECT_EQ(platform.title, titled("a.c", true));
+        session->request_close();
+        platform.settle();
+        session->flush_recovery_copy();
+        EXPECT_EQ(platform.closed, 0);
+        EXPECT_EQ(platform.questions.size(), 1u);
+        EXPECT_EQ(copies(), 1u) << "the text is kept";
+        session.reset();
+        fs::remove_all(dir / "state");
+    }
+}
+
+// A new mode, link or attribute moves the file's stamp but not its text: no reload (the undo
+// history stays), no bar, and Save does not ask about another program's change.
+TEST_F(DocumentSessionTest, AChangeOfMetadataAloneIsNoChange) {
+    int links = 0;
+    const std::vector<std::pair<const char*, std::function<void(const fs::path&)>>> cases = {
+        {"chmod",
+         [](const fs::path& f) {
+             fs::permissions(f, fs::perms::others_read, fs::perm_options::replace);
+             fs::permissions(f, fs::perms::owner_read | fs::perms::owner_write);
+         }},
+        {"a new hard link",
+         [&links](const fs::path& f) {
+             fs::create_hard_link(f, f.string() + ".link" + std::to_string(++links));
+         }},
+    };
+    for (const auto& [name, act] : cases) {
+        SCOPED_TRACE(name);
+        platform = FakePlatform{};
+        testing::write_file(dir / "a.c", "int a;");
+        auto session = started();
+        open(*session, dir / "a.c");
+        platform.opened.clear();
+        act(dir / "a.c");
+        platform.advance(kFileWatchInterval);
+        EXPECT_TRUE(platform.opened.empty()) << "reloaded";
+        type(*session, "int mine;");
+        act(dir / "a.c");
+        platform.advance(kFileWatchInterval);
+        EXPECT_EQ(platform.bar, "hidden ") << "no bar was shown";
+        session->save();
+        platform.settle();
+        EXPECT_TRUE(platform.questions.empty());
+        EXPECT_EQ(testing::read_file(dir / "a.c"), "int mine;");
+        session.reset();
+        fs::remove_all(dir / "state");
+    }
+}
+
+// A deletion seen while the Save As dialog is up belongs to the file it was seen on.
+TEST_F(DocumentSessionTest, AChangeSeenDuringSaveAsBelongsToTheOldFile) {
+    testing::write_file(dir / "a.c", "int a;");
+    auto session = started();
+    open(*session, dir / "a.c");
+    platform.save_path = (dir / "b.c").string();
+    session->save_as();  // the dialog is up
+    fs::remove(dir / "a.c");
+    platform.advance(kFileWatchInterval);  // the deletion is seen, then the dialog answers
+    EXPECT_EQ(testing::read_file(dir / "b.c"), "int a;");
+    EXPECT_EQ(session->path(), (dir / "b.c").string());
+    EXPECT_FALSE(session->modified());
+    EXPECT_EQ(platform.title, titled("b.c", false));
+    EXPECT_NE(platform.bar.rfind("deleted", 0), 0u) << platform.bar;
+}
+
+// A save in place cut off by a kill is named at the next start with its backup, which stays
+// until the file is saved whole.
+TEST_F(DocumentSessionTest, ASaveInPlaceThatWasCutOffIsNamedAtStart) {
+    testing::write_file(dir / "a.c", "int new_bytes_over_the_old_tail;");
+    {
+        auto first = started();  // the recovery folder exists from here on
+        std::string backup;
+        ASSERT_EQ(
+            core::keep_backup((dir / "state").string(), (dir / "a.c").string(), "int old;", backup),
+            std::nullopt);
+    }
+    platform = FakePlatform{};
+    auto session = started();
+    ASSERT_EQ(platform.logs.size(), 1u);
+    EXPECT_EQ(
+        platform.logs[0].rfind(std::string(kWarningMark) + "Saving \u201Ca.c\u201D was cut off", 0),
+        0u)
+        << platform.logs[0];
+    EXPECT_NE(platform.logs[0].find((dir / "state").string() + "/backup-"), std::string::npos);
 }
 
 }  // namespace

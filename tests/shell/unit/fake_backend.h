@@ -39,8 +39,9 @@ struct FakeBackend : Backend {
     }
 
     void run_in_page(const std::string& code) override { scripts.push_back(code); }
-    // The document script's verbs as the page carries them out; any other function answers
-    // `page_answer`. Nothing when the page does not answer (`editor` empty for "text").
+    // The document script's verbs as the page carries them out (document_watch.js): the
+    // generation and the baseline it keeps, and whether the editor differs from that; any other
+    // function answers `page_answer`. Nothing when the page does not answer (`editor` empty).
     void call_in_page(const std::string& body, const std::string& message,
                       Reply<std::optional<std::string>> done) override {
         asked.push_back(body);
@@ -59,19 +60,34 @@ struct FakeBackend : Backend {
                 editor_commands.push_back(request["name"].get<std::string>());
             } else if (verb == "abandon") {
                 abandoned.push_back(request["token"].get<std::uint64_t>());
+                if (before_put && before_put->token == request["token"].get<std::uint64_t>()) {
+                    editor = before_put->editor;
+                    generation = before_put->generation;
+                    baseline = before_put->baseline;
+                    before_put.reset();
+                }
             } else if (verb == "put" && request["token"].get<std::uint64_t>() == 0) {
                 restored.push_back(request["text"].get<std::string>());
-                editor = request["text"].get<std::string>();
+                take_put(request);
                 logs.push_back(request["line"].get<std::string>());
             } else if (verb == "put" && page_takes_files) {
-                editor = request["text"].get<std::string>();
+                before_put =
+                    BeforePut{request["token"].get<std::uint64_t>(), editor, generation, baseline};
+                take_put(request);
                 fresh = request["history"] == "fresh";
+                kept_place = request["place"] == "keep";
                 opened.push_back(request["line"].get<std::string>());
-                answer = write_page_report({PageReport::Kind::Text, *editor, repaired, {}});
+                answer = text_report();
+            } else if (verb == "saved" && editor) {
+                if (request["read"].get<std::uint64_t>() == reads)
+                    baseline = last_read;
+                generation = request["generation"].get<std::uint64_t>();
+                answer = text_report();
             } else if (verb == "text" && editor) {
-                answer = write_page_report({PageReport::Kind::Text, *editor, repaired, {}});
+                last_read = *editor;
+                answer = text_report(++reads);
             }
-            if (verb != "text" && verb != "put")
+            if (verb != "text" && verb != "put" && verb != "saved")
                 return;  // told, not asked
         } else {
             answer = page_answer;
@@ -124,6 +140,20 @@ struct FakeBackend : Backend {
                      Reply<SaveChoice> done) override {
         questions.push_back(question + " [" + discard + "]");
         later.push_back([done, answer = save_answer] { done(answer); });
+    }
+
+    // The page's side of the document.
+    void take_put(const nlohmann::json& request) {
+        editor = request["text"].get<std::string>();
+        generation = request["generation"].get<std::uint64_t>();
+        baseline = request["saved"].get<bool>() ? editor : std::nullopt;
+    }
+    bool modified() const { return !baseline || editor != baseline; }
+    // What the page says of the editor now, as a report or an answer.
+    std::string text_report(std::uint64_t read = 0,
+                            PageReport::Kind kind = PageReport::Kind::Text) const {
+        return write_page_report(
+            {kind, editor.value_or(""), repaired, {}, generation, modified(), read});
     }
 
     // Runs what waits, dialogs' and page's answers first, until nothing is left.
@@ -184,6 +214,18 @@ struct FakeBackend : Backend {
     std::vector<std::uint64_t> abandoned;
     std::string bar;
     bool fresh = false;
+    bool kept_place = false;
+    std::uint64_t generation = 0;
+    std::optional<std::string> baseline;  // nothing: everything is unsaved
+    std::uint64_t reads = 0;
+    std::string last_read;
+    struct BeforePut {
+        std::uint64_t token;
+        std::optional<std::string> editor;
+        std::uint64_t generation;
+        std::optional<std::string> baseline;
+    };
+    std::optional<BeforePut> before_put;
     std::vector<std::string> dialog_folders;
     std::vector<std::string> save_names;
     std::chrono::milliseconds now{0};

@@ -32,8 +32,12 @@ class FileWatchTest : public ::testing::Test {
     fs::path dir;
     std::string file;
     FakeBackend backend;
-    std::vector<DiskChange> seen;
-    FileWatch watch{backend, [this](DiskChange change) { seen.push_back(change); }};
+    using Kind = DiskChange::Kind;
+    std::vector<Kind> seen;
+    FileWatch watch{backend, [this](DiskChange change) {
+                        EXPECT_EQ(change.path, file) << "a change names the file it was seen on";
+                        seen.push_back(change.kind);
+                    }};
 };
 
 TEST_F(FileWatchTest, NothingChangedNothingReported) {
@@ -47,29 +51,40 @@ TEST_F(FileWatchTest, ChangesReplacementsAndDeletionsAreReportedOnce) {
     struct Case {
         const char* name;
         std::function<void(const std::string&, const fs::path&)> act;
-        DiskChange expected;
+        DiskChange::Kind expected;
     };
     const std::vector<Case> cases = {
         {"rewritten",
          [](const std::string& f, const fs::path&) { testing::write_file(f, "int changed;"); },
-         DiskChange::Changed},
+         Kind::Changed},
         {"replaced by rename",
          [](const std::string& f, const fs::path& d) {
              testing::write_file(d / "new.c", "int b;");  // the same size
              fs::rename(d / "new.c", f);
          },
-         DiskChange::Changed},
-        {"deleted", [](const std::string& f, const fs::path&) { fs::remove(f); },
-         DiskChange::Deleted},
+         Kind::Changed},
+        {"deleted", [](const std::string& f, const fs::path&) { fs::remove(f); }, Kind::Deleted},
         {"back after deletion",
          [](const std::string& f, const fs::path&) { testing::write_file(f, "int c;"); },
-         DiskChange::Changed},
+         Kind::Changed},
+        {"replaced by a folder",
+         [](const std::string& f, const fs::path&) {
+             fs::remove(f);
+             fs::create_directory(f);
+         },
+         Kind::NotAFile},
+        {"replaced by a named pipe",
+         [](const std::string& f, const fs::path&) {
+             fs::remove(f);
+             ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0);
+         },
+         Kind::NotAFile},
     };
     for (const Case& c : cases) {
         seen.clear();
         c.act(file, dir);
         tick();
-        EXPECT_EQ(seen, std::vector<DiskChange>{c.expected}) << c.name;
+        EXPECT_EQ(seen, std::vector<Kind>{c.expected}) << c.name;
         tick();
         EXPECT_EQ(seen.size(), 1u) << c.name << ": reported once";
     }
@@ -82,7 +97,7 @@ TEST_F(FileWatchTest, TwoChangesWithinASecondOfTheSameSizeAreBothSeen) {
     tick();
     testing::write_file(file, "int c;");
     tick();
-    EXPECT_EQ(seen, (std::vector<DiskChange>{DiskChange::Changed, DiskChange::Changed}));
+    EXPECT_EQ(seen, (std::vector<Kind>{Kind::Changed, Kind::Changed}));
 }
 
 TEST_F(FileWatchTest, AWatchOfNothingOrOfTheKnownStateReportsNothing) {

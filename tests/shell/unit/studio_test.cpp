@@ -31,7 +31,8 @@ class StudioTest : public ::testing::Test {
     // The page has started with `text` in the editor.
     void start(const std::string& text) {
         backend.editor = text;
-        studio.document_message(write_page_report({PageReport::Kind::Started, text, 0, {}}));
+        backend.baseline = text;
+        studio.document_message(backend.text_report(0, PageReport::Kind::Started));
     }
 
     testing::TemporaryFolder folder{"jex-studio-test"};
@@ -168,7 +169,8 @@ TEST(PageCrashes, ThePageIsReloadedUntilItDiesThreeTimesWithinAMinute) {
 // A page that keeps dying gets no more reloads, and a close then keeps the copy.
 TEST_F(StudioTest, AGivenUpPageKeepsTheCopyOnClose) {
     start("int main;");
-    studio.document_message(write_page_report({PageReport::Kind::Text, "int unsaved;", 0, {}}));
+    backend.editor = "int unsaved;";
+    studio.document_message(backend.text_report());
     for (int crash = 0; crash < 3; ++crash)
         studio.page_process_ended(true);
     backend.editor.reset();
@@ -201,7 +203,8 @@ TEST_F(StudioTest, ClosingAsksOnlyWhenTheEditorChanged) {
 // than its last report.
 TEST_F(StudioTest, SaveWritesThePagesTextThatArrivesLate) {
     start("int main;");
-    studio.document_message(write_page_report({PageReport::Kind::Text, "int reported;", 0, {}}));
+    backend.editor = "int reported;";
+    studio.document_message(backend.text_report());
     backend.editor = "int reported; int typed_since;";
     backend.save_path = (dir / "late.c").string();
     backend.hold_page_answers = true;
@@ -245,7 +248,8 @@ TEST_F(StudioTest, MenuCommandsGoToTheirOwners) {
 
 TEST_F(StudioTest, ASignalEndsTheLoopAtOnceWithoutAsking) {
     start("int main;");
-    studio.document_message(write_page_report({PageReport::Kind::Text, "int unsaved;", 0, {}}));
+    backend.editor = "int unsaved;";
+    studio.document_message(backend.text_report());
     studio.terminate_requested();
     EXPECT_EQ(backend.closed, 1);
     EXPECT_TRUE(backend.questions.empty());
