@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "shell/document_page.h"
-#include "shell/document_session.h"
-#include "shell/page_questions.h"
+#include "shell/document/document_page.h"
+#include "shell/document/document_session.h"
+#include "shell/document/page_questions.h"
 
 namespace {
 

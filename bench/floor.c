@@ -27,7 +27,8 @@
 
 static int trace_fd = -1;
 
-/* "MICROSECONDS STAGE" on CLOCK_MONOTONIC, each stage once, as shell/startup_trace.cpp does. */
+/* "MICROSECONDS STAGE" on CLOCK_MONOTONIC, each stage once, as shell/window/startup_trace.cpp does.
+ */
 static void trace(const char* stage) {
     static GHashTable* seen;
     if (trace_fd < 0)

@@ -19,9 +19,9 @@
 #include "core/dispatcher.h"
 #include "core/jex_state.h"
 #include "core/system_calls.h"
-#include "shell/application.h"
-#include "shell/application_context.h"
-#include "shell/startup_trace.h"
+#include "shell/window/application.h"
+#include "shell/window/application_context.h"
+#include "shell/window/startup_trace.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The README's list of every key, made from the command table (host/shell/commands.json).
+"""The README's list of every key, made from the command table (host/shell/commands/commands.json).
 
     key_table.py README.md           rewrites the list between its two marker lines
     key_table.py --check README.md   exits 1, saying what differs, when the list is not the table's
@@ -8,8 +8,9 @@ import json
 import pathlib
 import sys
 
-TABLE = pathlib.Path(__file__).resolve().parent.parent / "host" / "shell" / "commands.json"
-BEGIN = "<!-- keys: made from host/shell/commands.json by tools/key_table.py -->"
+TABLE = (pathlib.Path(__file__).resolve().parent.parent / "host" / "shell" / "commands" /
+         "commands.json")
+BEGIN = "<!-- keys: made from host/shell/commands/commands.json by tools/key_table.py -->"
 END = "<!-- end of keys -->"
 MODIFIERS = {"Mod": "Ctrl", "Ctrl": "Ctrl", "Shift": "Shift", "Alt": "Alt"}
 NAMES = {"ArrowUp": "Up", "ArrowDown": "Down", "ArrowLeft": "Left", "ArrowRight": "Right",

@@ -15,10 +15,10 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/application_context.h"
-#include "shell/menu_model.h"
-#include "shell/shortcuts.h"
-#include "shell/window_icon.h"
+#include "shell/commands/menu_model.h"
+#include "shell/commands/shortcuts.h"
+#include "shell/window/application_context.h"
+#include "shell/window/window_icon.h"
 
 namespace jex_studio::shell {
 

@@ -1,7 +1,7 @@
-// The editor binds exactly the keys of the studio's command table (host/shell/commands.json): the
-// keymap the editor is built with, read from its state as the library sees it, against the table's
-// rows that are the editor's. A key bound by an extension the table does not list (the library's
-// default keymaps come with some) fails here.
+// The editor binds exactly the keys of the studio's command table
+// (host/shell/commands/commands.json): the keymap the editor is built with, read from its state as
+// the library sees it, against the table's rows that are the editor's. A key bound by an extension
+// the table does not list (the library's default keymaps come with some) fails here.
 'use strict';
 
 const test = require('node:test');

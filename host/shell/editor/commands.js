@@ -1,5 +1,5 @@
-// The editor's commands by name: the ids of the studio's command table (../commands.json), for
-// its keys and for the page's `jex-editor:command` event.
+// The editor's commands by name: the ids of the studio's command table (../commands/commands.json),
+// for its keys and for the page's `jex-editor:command` event.
 import {acceptCompletion, closeCompletion, moveCompletionSelection, startCompletion} from '@codemirror/autocomplete';
 import * as library from '@codemirror/commands';
 import {indentUnit} from '@codemirror/language';

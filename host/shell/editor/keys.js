@@ -1,10 +1,11 @@
-// The editor's keys, bound from the studio's command table (../commands.json), which the menus
-// and the shortcuts window read too: the editor binds exactly the keys of the table's rows that
-// are the editor's. The completion list's keys come first, since they act only while it is open.
+// The editor's keys, bound from the studio's command table (../commands/commands.json), which the
+// menus and the shortcuts window read too: the editor binds exactly the keys of the table's rows
+// that are the editor's. The completion list's keys come first, since they act only while it is
+// open.
 import {Prec} from '@codemirror/state';
 import {keymap} from '@codemirror/view';
 
-import table from '../commands.json';
+import table from '../commands/commands.json';
 
 import {COMMANDS} from './commands.js';
 

@@ -1,6 +1,6 @@
 // Keys pressed while the page has the focus: the page sees them first, and the menu acts on a
 // key the page leaves unused once it comes back, behind the keys typed before it
-// (shell/key_order.h says why).
+// (shell/commands/key_order.h says why).
 //
 // GTK 3's window runs its accelerators before the focus widget sees a key
 // (gtk_window_key_press_event: gtk_window_activate_key, then gtk_window_propagate_key_event).

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "gtk/gtk_shell.h"
-#include "shell/command_table.h"
-#include "shell/menu_model.h"
+#include "shell/commands/command_table.h"
+#include "shell/commands/menu_model.h"
 
 namespace jex_studio::shell::gtk {
 

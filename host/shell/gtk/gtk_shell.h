@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/application_context.h"
 #include "shell/backend.h"
-#include "shell/key_order.h"
-#include "shell/shortcuts.h"
-#include "shell/window_size.h"
+#include "shell/commands/key_order.h"
+#include "shell/commands/shortcuts.h"
+#include "shell/window/application_context.h"
+#include "shell/window/window_size.h"
 
 namespace jex_studio::shell::gtk {
 

@@ -1,8 +1,8 @@
 // The toolkit's and the engine's start-up stages for the start-up timeline. Connected only while
-// a trace is recorded (see shell/startup_trace.h); the rest of the timeline is noted inline.
+// a trace is recorded (see shell/window/startup_trace.h); the rest of the timeline is noted inline.
 
 #include "gtk/gtk_shell.h"
-#include "shell/startup_trace.h"
+#include "shell/window/startup_trace.h"
 
 namespace jex_studio::shell::gtk {
 

@@ -5,7 +5,7 @@
 
 #include "core/recovery_store.h"
 #include "gtk/gtk_shell.h"
-#include "shell/window_size.h"
+#include "shell/window/window_size.h"
 
 namespace jex_studio::shell::gtk {
 

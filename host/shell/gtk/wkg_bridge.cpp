@@ -2,9 +2,9 @@
 // portable call handler and its answer back to the relay in the bridge world.
 
 #include "gtk/gtk_shell.h"
-#include "shell/bridge_protocol.h"
-#include "shell/page_origin.h"
-#include "shell/startup_trace.h"
+#include "shell/bridge/bridge_protocol.h"
+#include "shell/bridge/page_origin.h"
+#include "shell/window/startup_trace.h"
 
 namespace jex_studio::shell::gtk {
 

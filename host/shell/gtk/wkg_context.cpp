@@ -1,7 +1,7 @@
 // The web context: one per process, set up before the first web view exists.
 
 #include "gtk/gtk_shell.h"
-#include "shell/page_origin.h"
+#include "shell/bridge/page_origin.h"
 
 namespace jex_studio::shell::gtk {
 

@@ -3,8 +3,8 @@
 // dropped file, the process dying), reported to the portable shell.
 
 #include "gtk/gtk_shell.h"
-#include "shell/bridge_protocol.h"
-#include "shell/document_page.h"
+#include "shell/bridge/bridge_protocol.h"
+#include "shell/document/document_page.h"
 
 namespace jex_studio::shell::gtk {
 

@@ -5,8 +5,8 @@
 
 #include "core/page_files.h"
 #include "gtk/gtk_shell.h"
-#include "shell/page_origin.h"
-#include "shell/startup_trace.h"
+#include "shell/bridge/page_origin.h"
+#include "shell/window/startup_trace.h"
 
 namespace jex_studio::shell::gtk {
 

@@ -2,8 +2,8 @@
 // origin.
 
 #include "gtk/gtk_shell.h"
-#include "shell/bridge_protocol.h"
-#include "shell/page_origin.h"
+#include "shell/bridge/bridge_protocol.h"
+#include "shell/bridge/page_origin.h"
 
 namespace jex_studio::shell::gtk {
 

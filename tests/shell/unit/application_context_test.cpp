@@ -1,10 +1,10 @@
-#include "shell/application_context.h"
+#include "shell/window/application_context.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
 #include "shell/backend.h"
-#include "shell/bridge_protocol.h"
+#include "shell/bridge/bridge_protocol.h"
 
 namespace jex_studio::shell {
 namespace {

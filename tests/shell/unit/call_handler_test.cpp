@@ -1,4 +1,4 @@
-#include "shell/call_handler.h"
+#include "shell/bridge/call_handler.h"
 
 #include <gtest/gtest.h>
 

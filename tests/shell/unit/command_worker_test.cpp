@@ -1,4 +1,4 @@
-#include "shell/command_worker.h"
+#include "shell/bridge/command_worker.h"
 
 #include <gtest/gtest.h>
 

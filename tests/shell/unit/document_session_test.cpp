@@ -1,4 +1,4 @@
-#include "shell/document_session.h"
+#include "shell/document/document_session.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -14,7 +14,7 @@
 #include "core/file_saving_backup.h"
 #include "fake_backend.h"
 #include "fixtures.h"
-#include "shell/document_texts.h"
+#include "shell/document/document_texts.h"
 
 namespace jex_studio::shell {
 namespace {
@@ -23,8 +23,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* kProduct = "JEX Studio \u2014 Quorvane";
 constexpr const char* kExample = "int main() { return 0; }";
-
-using FakePlatform = FakeBackend;
 
 std::string report(PageReport::Kind kind, std::string_view text) {
     return write_page_report({kind, std::string(text), 0, {}});
@@ -87,7 +85,7 @@ class DocumentSessionTest : public ::testing::Test {
 
     testing::TemporaryFolder folder{"jex-session"};
     const fs::path dir = folder.path();
-    FakePlatform platform;
+    FakeBackend platform;
     PageQuestions questions{platform};
 };
 
@@ -157,7 +155,7 @@ TEST_F(DocumentSessionTest, ClosingWithChangesAsksAndFollowsTheAnswer) {
         std::size_t copies_left;
     };
     for (const Case c : {Case{SaveChoice::Cancel, 0, 1}, Case{SaveChoice::Discard, 1, 0}}) {
-        platform = FakePlatform{};
+        platform = FakeBackend{};
         auto session = started();
         type(*session, "int changed;");
         platform.save_answer = c.answer;
@@ -183,7 +181,7 @@ TEST_F(DocumentSessionTest, ClosingRightAfterTypingOrWithoutAnAnswerAsks) {
     };
     for (const Case& c : {Case{"typed since the last report", std::string("int typed;")},
                           Case{"the page does not answer", std::nullopt}}) {
-        platform = FakePlatform{};
+        platform = FakeBackend{};
         auto session = started();
         platform.editor = c.editor_now;
         session->request_close();
@@ -257,14 +255,14 @@ TEST_F(DocumentSessionTest, ALeftoverCopySurvivesACloseBeforeThePageStarted) {
         type(*killed, "int unsaved;");
     }  // ended without a close, as a kill would
     for (int round = 0; round < 2; ++round) {
-        platform = FakePlatform{};
+        platform = FakeBackend{};
         auto early = unstarted();  // the window closed before its page reported
         early->request_close();
         platform.settle();
         EXPECT_EQ(platform.closed, 1);
         EXPECT_TRUE(platform.questions.empty());
     }
-    platform = FakePlatform{};
+    platform = FakeBackend{};
     auto session = started();
     EXPECT_EQ(platform.restored, std::vector<std::string>{"int unsaved;"});
 }
@@ -309,7 +307,7 @@ TEST_F(DocumentSessionTest, SaveKeepsTheFilesLineBreaksAndByteOrderMark) {
         {"a\r\nb\r\nc\n", "a\nb\nc\nd\n", "a\r\nb\r\nc\r\nd\r\n"},  // the most common one
     };
     for (const auto& [opened, edited, saved] : cases) {
-        platform = FakePlatform{};
+        platform = FakeBackend{};
         testing::write_file(dir / "f.c", opened);
         auto session = started();
         open(*session, dir / "f.c");
@@ -334,7 +332,7 @@ TEST_F(DocumentSessionTest, OpeningOverUnsavedChangesAsksFirst) {
     for (const Case& c :
          {Case{SaveChoice::Cancel, "a.c", "int a;"}, Case{SaveChoice::Discard, "b.c", "int a;"},
           Case{SaveChoice::Save, "b.c", "int a; int edit;"}}) {
-        platform = FakePlatform{};
+        platform = FakeBackend{};
         testing::write_file(dir / "a.c", "int a;");
         auto session = started();
         open(*session, dir / "a.c");
@@ -487,7 +485,7 @@ TEST_F(DocumentSessionTest, AFileThatWasNotUtf8IsFlaggedAndNotOverwrittenWithout
 TEST_F(DocumentSessionTest, ALeftoverCopyComesBackWithItsFileAndSaysSoOnce) {
     testing::write_file(dir / "prog.c", "int saved;");
     killed_while_editing(dir / "prog.c", "int unsaved;");
-    platform = FakePlatform{};
+    platform = FakeBackend{};
     auto session = started();
     EXPECT_EQ(platform.restored, std::vector<std::string>{"int unsaved;"});
     EXPECT_EQ(platform.logs, std::vector<std::string>{std::string(kRestoredLine)});
@@ -579,7 +577,7 @@ TEST_F(DocumentSessionTest, NothingIsWrittenWithoutTheEditorsText) {
          [this](DocumentSession& session) { session.open((dir / "other.c").string()); }},
     };
     for (const Case& c : cases) {
-        platform = FakePlatform{};
+        platform = FakeBackend{};
         testing::write_file(dir / "a.c", "int a;");
         testing::write_file(dir / "other.c", "int other;");
         auto session = started();
@@ -770,7 +768,7 @@ TEST_F(DocumentSessionTest, RecoveryCopiesAreOnlyOfUnsavedTextAndKeepTheirBasis)
         type(*killed, "int typed; int more;");
     }  // killed
     testing::write_file(dir / "prog.c", "int theirs_after_the_kill;");
-    platform = FakePlatform{};
+    platform = FakeBackend{};
     auto session = started();
     EXPECT_EQ(platform.restored, std::vector<std::string>{"int typed; int more;"});
     EXPECT_TRUE(session->modified());
@@ -787,7 +785,7 @@ TEST_F(DocumentSessionTest, ACopyHoldingWhatItsFileHoldsIsRemovedAtStart) {
     testing::write_file(dir / "prog.c", "int saved;");
     killed_while_editing(dir / "prog.c", "int same;");
     testing::write_file(dir / "prog.c", "int same;");  // saved by other means since
-    platform = FakePlatform{};
+    platform = FakeBackend{};
     auto session = started();
     session->flush_recovery_copy();
     EXPECT_TRUE(platform.restored.empty());
@@ -800,7 +798,7 @@ TEST_F(DocumentSessionTest, ACopyHoldingWhatItsFileHoldsIsRemovedAtStart) {
 TEST_F(DocumentSessionTest, AFileThatIsNoLongerAFileMakesTheDocumentUnsaved) {
     for (const bool pipe : {false, true}) {
         SCOPED_TRACE(pipe ? "a named pipe" : "a folder");
-        platform = FakePlatform{};
+        platform = FakeBackend{};
         fs::remove_all(dir / "a.c");
         testing::write_file(dir / "a.c", "int a;");
         auto session = started();
@@ -842,7 +840,7 @@ TEST_F(DocumentSessionTest, AChangeOfMetadataAloneIsNoChange) {
     };
     for (const auto& [name, act] : cases) {
         SCOPED_TRACE(name);
-        platform = FakePlatform{};
+        platform = FakeBackend{};
         testing::write_file(dir / "a.c", "int a;");
         auto session = started();
         open(*session, dir / "a.c");
@@ -890,7 +888,7 @@ TEST_F(DocumentSessionTest, ASaveInPlaceThatWasCutOffIsNamedAtStart) {
             core::keep_backup((dir / "state").string(), (dir / "a.c").string(), "int old;", backup),
             std::nullopt);
     }
-    platform = FakePlatform{};
+    platform = FakeBackend{};
     auto session = started();
     ASSERT_EQ(platform.logs.size(), 1u);
     EXPECT_EQ(

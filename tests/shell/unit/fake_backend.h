@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "shell/backend.h"
-#include "shell/document_page.h"
+#include "shell/document/document_page.h"
 
 namespace jex_studio::shell {
 

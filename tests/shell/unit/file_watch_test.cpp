@@ -1,4 +1,4 @@
-#include "shell/file_watch.h"
+#include "shell/document/file_watch.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -1,4 +1,4 @@
-#include "shell/key_order.h"
+#include "shell/commands/key_order.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shell/page_questions.h"
+#include "shell/document/page_questions.h"
 
 #include <gtest/gtest.h>
 

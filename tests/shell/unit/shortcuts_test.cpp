@@ -1,4 +1,4 @@
-#include "shell/shortcuts.h"
+#include "shell/commands/shortcuts.h"
 
 #include <gtest/gtest.h>
 

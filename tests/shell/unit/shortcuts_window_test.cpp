@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "gtk/gtk_shell.h"
-#include "shell/menu_model.h"
-#include "shell/shortcuts.h"
+#include "shell/commands/menu_model.h"
+#include "shell/commands/shortcuts.h"
 
 namespace jex_studio::shell::gtk {
 namespace {

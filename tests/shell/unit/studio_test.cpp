@@ -1,4 +1,4 @@
-#include "shell/studio.h"
+#include "shell/window/studio.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,7 +10,7 @@
 
 #include "fake_backend.h"
 #include "fixtures.h"
-#include "shell/window_size.h"
+#include "shell/window/window_size.h"
 
 namespace jex_studio::shell {
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/window_size.h"
+#include "shell/window/window_size.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
