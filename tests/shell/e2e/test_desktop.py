@@ -134,7 +134,10 @@ class DesktopTest(OutsideTestCase):
 
     def test_the_editor_has_the_focus_when_the_page_is_ready(self):
         studio = self.outside()
-        first = studio.copies()[0]["text"]
+        # The page's start text; no copy is kept of it until it is changed.
+        with open(os.path.join(os.path.dirname(__file__), "..", "..", "fixtures",
+                               "example_program.c"), encoding="utf-8") as example:
+            first = example.read()
         # No click: the window gets the keyboard, as a window manager would give it at start.
         studio.focus()
         studio.type("// ")
