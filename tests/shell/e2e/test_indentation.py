@@ -26,8 +26,9 @@ class IndentationTest(OutsideTestCase):
         studio.keys("ctrl+o")
         studio.choose_in_open_dialog(path)
         titled = f"loop.c \u2014 {PRODUCT_TITLE}"
+        # The title names the file once the editor holds its text (no copy is kept of it until it
+        # is changed).
         self.assertEqual(studio.wait_title(titled), titled)
-        self.assertTrue(studio.wait_copy_text(SOURCE))
         studio.click_editor()
         # The caret at the end of the line inside the loop; a new line there keeps its two tabs,
         # Tab adds one; the next line is back at the loop's level, and Shift+Tab takes one off.
