@@ -109,10 +109,10 @@ struct FakeBackend : Backend {
     void show_page_failure(const std::string& text) override { failure = text; }
 
     void set_window_title(const std::string& value) override { title = value; }
-    void toggle_fullscreen() override {}
-    void minimize() override {}
-    void toggle_maximized() override {}
-    void show_about() override {}
+    void toggle_fullscreen() override { window_commands.push_back("fullscreen"); }
+    void minimize() override { window_commands.push_back("minimize"); }
+    void toggle_maximized() override { window_commands.push_back("maximize"); }
+    void show_about() override { window_commands.push_back("about"); }
     void show_shortcuts(const std::vector<ShortcutGroup>&) override { ++shortcuts_shown; }
 
     void choose_file_to_open(const std::string& folder,
@@ -237,6 +237,7 @@ struct FakeBackend : Backend {
     std::vector<std::string> opened;
     std::optional<std::string> open_path;
     std::optional<std::string> save_path;
+    std::vector<std::string> window_commands;  // the window's own: about, full screen, ...
     int open_dialogs = 0;
     int save_dialogs = 0;
     std::vector<std::string> errors;

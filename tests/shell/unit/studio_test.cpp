@@ -10,6 +10,7 @@
 
 #include "fake_backend.h"
 #include "fixtures.h"
+#include "shell/commands/command_table.h"
 #include "shell/window/window_size.h"
 
 namespace jex_studio::shell {
@@ -244,6 +245,25 @@ TEST_F(StudioTest, MenuCommandsGoToTheirOwners) {
         studio.menu_action(command);
     EXPECT_EQ(backend.editor_commands, editor);
     EXPECT_EQ(backend.edits.size(), 4u);
+}
+
+// A row of the command table owned by the studio does something: a command added to the table
+// without its handler fails here.
+TEST_F(StudioTest, EveryCommandOfTheStudioIsHandled) {
+    start("int main;");
+    auto effects = [&] {
+        return backend.window_commands.size() + backend.zooms.size() +
+               static_cast<std::size_t>(backend.open_dialogs + backend.save_dialogs +
+                                        backend.closed + backend.shortcuts_shown);
+    };
+    for (const Command& command : command_table()) {
+        if (command.owner != CommandOwner::Host)
+            continue;
+        const auto before = effects();
+        studio.menu_action(command.id);
+        backend.settle();
+        EXPECT_GT(effects(), before) << command.id;
+    }
 }
 
 TEST_F(StudioTest, ASignalEndsTheLoopAtOnceWithoutAsking) {
