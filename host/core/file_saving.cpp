@@ -249,7 +249,6 @@ void set_temporary_file_hook(TemporaryFileHook hook) {
 namespace {
 
 std::optional<std::string> write_file(const std::string& path, std::string_view bytes,
-                                      std::optional<mode_t> forced_mode,
                                       const std::string& backup_folder) {
     std::string target;
     if (auto error = follow_links(path, target))
@@ -263,10 +262,8 @@ std::optional<std::string> write_file(const std::string& path, std::string_view 
     remove_leftover_temporary_files(directory.get());
 
     // A new file gets 0666 less the umask, as any editor's plain create would.
-    const mode_t mode = forced_mode ? *forced_mode
-                        : exists    ? existing.st_mode & 07777
-                                    : 0666 & ~process_umask();
-    const bool keep = exists && !forced_mode && S_ISREG(existing.st_mode);
+    const mode_t mode = exists ? existing.st_mode & 07777 : 0666 & ~process_umask();
+    const bool keep = exists && S_ISREG(existing.st_mode);
     // Other names of the same file would keep the old text after a replace.
     if (keep && existing.st_nlink > 1)
         return write_in_place(target, bytes, backup_folder, path);
@@ -285,10 +282,9 @@ std::optional<std::string> write_file(const std::string& path, std::string_view 
 
 }  // namespace
 
-std::optional<std::string> write_file_atomically(const std::string& path, std::string_view bytes,
-                                                 std::optional<mode_t> forced_mode,
-                                                 const std::string& backup_folder) {
-    auto error = write_file(path, bytes, forced_mode, backup_folder);
+std::optional<std::string> save_file(const std::string& path, std::string_view bytes,
+                                     const std::string& backup_folder) {
+    auto error = write_file(path, bytes, backup_folder);
     // The file is whole: a backup that an interrupted save of it left is of no more use.
     if (!error && !backup_folder.empty())
         forget_backups_of(backup_folder, path);

@@ -22,12 +22,10 @@ namespace jex_studio::core {
 //   scratch folder); should the write fail, the old bytes are put back. The backup goes once the
 //   file is whole again: the new bytes flushed, or the old ones put back. Should both fail, the
 //   error text names the backup, which stays.
-// A new file gets 0666 less the umask, or exactly `forced_mode` when that is given (which also
-// skips keeping an existing file's owner and attributes). The system's error text on failure, and
-// then the old file is as it was.
-std::optional<std::string> write_file_atomically(const std::string& path, std::string_view bytes,
-                                                 std::optional<mode_t> forced_mode = {},
-                                                 const std::string& backup_folder = {});
+// A new file gets 0666 less the umask. The system's error text on failure, and then the old file
+// is as it was.
+std::optional<std::string> save_file(const std::string& path, std::string_view bytes,
+                                     const std::string& backup_folder = {});
 
 // Asked before saving over `path`: why the user should be asked first, or nothing when the file
 // may simply be written (or does not exist). A file that this user's permissions do not let them

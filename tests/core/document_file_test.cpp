@@ -42,14 +42,14 @@ class DocumentFileTest : public ::testing::Test {
 TEST_F(DocumentFileTest, WritesExactlyTheBytesGiven) {
     const std::string bytes = "int main(void) {\n\treturn 0;\n}\n\0tail\xC3\xA9"s;
     const fs::path file = dir / "prog.c";
-    ASSERT_EQ(write_file_atomically(file, bytes), std::nullopt);
+    ASSERT_EQ(save_file(file, bytes), std::nullopt);
     EXPECT_EQ(testing::read_file(file), bytes);
     EXPECT_EQ(entries(), 1u) << "the temporary file is left behind";
 }
 
 TEST_F(DocumentFileTest, ANewFileGetsTheUmaskedDefaultAndAnExistingOneKeepsItsMode) {
     const mode_t old_umask = ::umask(022);
-    ASSERT_EQ(write_file_atomically(dir / "new.c", "x"), std::nullopt);
+    ASSERT_EQ(save_file(dir / "new.c", "x"), std::nullopt);
     ::umask(old_umask);
     EXPECT_EQ(mode_of(dir / "new.c"), 0644u);
 
@@ -58,13 +58,11 @@ TEST_F(DocumentFileTest, ANewFileGetsTheUmaskedDefaultAndAnExistingOneKeepsItsMo
         const fs::path file = dir / "kept.c";
         testing::write_file(file, "old");
         ::chmod(file.c_str(), mode);
-        ASSERT_EQ(write_file_atomically(file, "new"), std::nullopt);
+        ASSERT_EQ(save_file(file, "new"), std::nullopt);
         EXPECT_EQ(mode_of(file), mode);
         EXPECT_EQ(testing::read_file(file), "new");
         fs::remove(file);
     }
-    ASSERT_EQ(write_file_atomically(dir / "copy.json", "{}", 0600), std::nullopt);
-    EXPECT_EQ(mode_of(dir / "copy.json"), 0600u);
 }
 
 TEST_F(DocumentFileTest, ASymbolicLinkKeepsPointingAtTheReplacedFile) {
@@ -75,13 +73,13 @@ TEST_F(DocumentFileTest, ASymbolicLinkKeepsPointingAtTheReplacedFile) {
     fs::create_symlink("link.c", dir / "chain.c");
     for (const char* name : {"link.c", "chain.c"}) {
         SCOPED_TRACE(name);
-        ASSERT_EQ(write_file_atomically(dir / name, name), std::nullopt);
+        ASSERT_EQ(save_file(dir / name, name), std::nullopt);
         EXPECT_TRUE(fs::is_symlink(dir / name));
         EXPECT_EQ(testing::read_file(dir / "real" / "prog.c"), name);
     }
     // A dangling link creates the file it names.
     fs::create_symlink("real/later.c", dir / "dangling.c");
-    ASSERT_EQ(write_file_atomically(dir / "dangling.c", "made"), std::nullopt);
+    ASSERT_EQ(save_file(dir / "dangling.c", "made"), std::nullopt);
     EXPECT_TRUE(fs::is_symlink(dir / "dangling.c"));
     EXPECT_EQ(testing::read_file(dir / "real" / "later.c"), "made");
 }
@@ -106,7 +104,7 @@ TEST_F(DocumentFileTest, AFailureNamesTheSystemErrorAndLeavesTheOldFileAlone) {
     }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto error = write_file_atomically(c.target, "new");
+        const auto error = save_file(c.target, "new");
         ASSERT_TRUE(error.has_value());
         EXPECT_NE(error->find(c.expected), std::string::npos) << *error;
     }
@@ -130,7 +128,7 @@ TEST_F(DocumentFileTest, TheNewTextIsNeverInAFileOthersCanOpen) {
         EXPECT_EQ(testing::read_file(temp), "the new secret") << "hook runs once the text is in";
     });
     const mode_t old_umask = ::umask(0);
-    const auto error = write_file_atomically(file, "the new secret");
+    const auto error = save_file(file, "the new secret");
     ::umask(old_umask);
     set_temporary_file_hook({});
     ASSERT_EQ(error, std::nullopt);
@@ -147,7 +145,7 @@ TEST_F(DocumentFileTest, ANewFileGetsWhatTheUmaskAllows) {
         SCOPED_TRACE(mask);
         const fs::path file = dir / "new.c";
         const mode_t old_umask = ::umask(mask);
-        const auto error = write_file_atomically(file, "x");
+        const auto error = save_file(file, "x");
         ::umask(old_umask);
         ASSERT_EQ(error, std::nullopt);
         EXPECT_EQ(mode_of(file), expected);
@@ -209,8 +207,7 @@ TEST_F(DocumentFileTest, AStampChangesWithTheFileAndFollowsLinks) {
              ::usleep(20000);  // a later modification time than the last change
              std::fstream(file, std::ios::in | std::ios::out | std::ios::binary) << "int z;";
          }},
-        {"replaces it by a rename",
-         [&] { ASSERT_EQ(write_file_atomically(file, "new"), std::nullopt); }},
+        {"replaces it by a rename", [&] { ASSERT_EQ(save_file(file, "new"), std::nullopt); }},
         // As `cp -p`, `touch -r` and `rsync -t` leave it: same size, modification time put back.
         {"rewrites in place and puts the modification time back",
          [&] {

@@ -50,7 +50,7 @@ TEST_F(SaveBackupTest, ASaveKilledWhileWritingInPlaceLeavesANamedBackup) {
         std::signal(SIGXFSZ, SIG_DFL);
         const rlimit limit{old_text.size(), old_text.size()};
         ::setrlimit(RLIMIT_FSIZE, &limit);
-        write_file_atomically(file.string(), std::string(100000, 'n'), {}, backups.string());
+        save_file(file.string(), std::string(100000, 'n'), backups.string());
         remove_scratch_folder();
         ::_exit(0);
     }
@@ -65,8 +65,7 @@ TEST_F(SaveBackupTest, ASaveKilledWhileWritingInPlaceLeavesANamedBackup) {
     EXPECT_EQ(testing::read_file(interrupted[0].backup), old_text);
     EXPECT_EQ(interrupted_saves(backups.string()).size(), 1u) << "named again until saved whole";
 
-    ASSERT_EQ(write_file_atomically(file.string(), "int whole;", {}, backups.string()),
-              std::nullopt);
+    ASSERT_EQ(save_file(file.string(), "int whole;", backups.string()), std::nullopt);
     EXPECT_TRUE(interrupted_saves(backups.string()).empty());
     EXPECT_EQ(files_in(backups), 0u);
 }
@@ -94,7 +93,7 @@ TEST_F(SaveBackupTest, ABackupOfAWriteThatNeverBeganOrWasCutOffGoesQuietly) {
 }
 
 TEST_F(SaveBackupTest, ASaveInPlaceThatEndsLeavesNoBackup) {
-    ASSERT_EQ(write_file_atomically(file.string(), "int new;", {}, backups.string()), std::nullopt);
+    ASSERT_EQ(save_file(file.string(), "int new;", backups.string()), std::nullopt);
     EXPECT_EQ(testing::read_file(dir / "other-name.c"), "int new;");
     EXPECT_EQ(files_in(backups), 0u);
 }

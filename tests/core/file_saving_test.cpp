@@ -174,8 +174,7 @@ TEST_F(FileSavingTest, KeepsWhatTheFileWasWhereverItIsAndWhoeverSaves) {
         const struct stat before = stat_of(file);
         const std::string acl = attribute(file, "system.posix_acl_access");
 
-        EXPECT_EQ(as_user(c.saver, scratch, [&] { return write_file_atomically(file, "new"); }),
-                  std::nullopt);
+        EXPECT_EQ(as_user(c.saver, scratch, [&] { return save_file(file, "new"); }), std::nullopt);
         const struct stat after = stat_of(file);
         EXPECT_EQ(get(file), "new");
         EXPECT_EQ(after.st_uid, before.st_uid);
@@ -211,7 +210,7 @@ TEST_F(FileSavingTest, AFoldersDefaultAccessListIsNotGivenToTheSavedFile) {
         GTEST_SKIP() << "no setfacl, or the file system has no access control lists";
     ASSERT_EQ(attribute(file, "system.posix_acl_access"), "") << "the file has no list of its own";
 
-    ASSERT_EQ(write_file_atomically(file, "the new secret"), std::nullopt);
+    ASSERT_EQ(save_file(file, "the new secret"), std::nullopt);
     EXPECT_EQ(get(file), "the new secret");
     EXPECT_EQ(attribute(file, "system.posix_acl_access"), "");
     EXPECT_EQ(stat_of(file).st_mode & 07777, 0640u);
@@ -242,7 +241,7 @@ TEST_F(FileSavingTest, AFailedWriteLeavesTheOldFileAsItWas) {
             std::signal(SIGXFSZ, SIG_IGN);
             const rlimit limit{4096, 4096};
             ::setrlimit(RLIMIT_FSIZE, &limit);
-            const auto error = write_file_atomically(file, std::string(100000, 'x'));
+            const auto error = save_file(file, std::string(100000, 'x'));
             remove_scratch_folder();
             ::_exit(error && error->find("File too large") != std::string::npos ? 0 : 1);
         }
@@ -259,7 +258,7 @@ TEST_F(FileSavingTest, AFailedWriteLeavesTheOldFileAsItWas) {
 TEST_F(FileSavingTest, ANameAsLongAsTheFolderAllowsSaves) {
     const fs::path file = dir / std::string(255, 'n');
     for (const char* text : {"first", "second"}) {  // a new file, then a replace
-        EXPECT_EQ(write_file_atomically(file, text), std::nullopt);
+        EXPECT_EQ(save_file(file, text), std::nullopt);
         EXPECT_EQ(get(file), text);
     }
 }
@@ -283,7 +282,7 @@ TEST_F(FileSavingTest, AReadOnlyFileIsSavedOnlyAfterAsking) {
         EXPECT_EQ(as_user(saver, scratch, [&] { return save_needs_permission(file); }), question);
     }
     // Asked and answered: the save goes ahead and the file stays read-only.
-    EXPECT_EQ(write_file_atomically(dir / "read-only.c", "saved anyway"), std::nullopt);
+    EXPECT_EQ(save_file(dir / "read-only.c", "saved anyway"), std::nullopt);
     EXPECT_EQ(get(dir / "read-only.c"), "saved anyway");
     EXPECT_EQ(stat_of(dir / "read-only.c").st_mode & 07777, 0444u);
 }
@@ -323,7 +322,7 @@ TEST_F(FileSavingTest, OnlyTemporaryFilesLeftByAKilledSaveAreRemoved) {
         }
     }
     // A save in that folder removes them, as the recovery folder's opening does in its own.
-    ASSERT_EQ(write_file_atomically(dir / "prog.c", "int x;"), std::nullopt);
+    ASSERT_EQ(save_file(dir / "prog.c", "int x;"), std::nullopt);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(fs::exists(fs::symlink_status(dir / c.name)), !c.removed);

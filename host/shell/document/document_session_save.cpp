@@ -51,8 +51,8 @@ Flow<bool> DocumentSession::save_flow(bool choose_path) {
 
     const std::string text = document_.text();
     const core::TextFormat format = document_.file().format;
-    if (auto error = core::write_file_atomically(path, core::file_bytes_of(text, format), {},
-                                                 recovery_.backup_folder())) {
+    if (auto error =
+            core::save_file(path, core::file_bytes_of(text, format), recovery_.backup_folder())) {
         backend_.show_error(could_not_save_title(path), *error);
         co_return false;
     }
