@@ -1,6 +1,7 @@
 #include "core/command_line.h"
 
 #include "core/jex_version.h"
+#include "core/scratch_file.h"
 
 namespace jex_studio {
 
@@ -27,10 +28,7 @@ std::string help_text() {
 std::string absolute(const std::string& path, std::string_view working_folder) {
     if (path.starts_with('/') || working_folder.empty())
         return path;
-    std::string joined(working_folder);
-    if (!joined.ends_with('/'))
-        joined += '/';
-    return joined + path;
+    return core::join_path(working_folder, path);
 }
 
 }  // namespace

@@ -28,9 +28,11 @@ std::string include_path_variable(std::string_view folder, std::string_view inhe
     // holds one would read as two other folders.
     if (folder.empty() || folder.find(':') != std::string_view::npos)
         return {};
-    std::string variable = "CPATH=" + std::string(folder);
+    // Appended piece by piece: GCC 12 at -O3 warns (-Wrestrict) about "literal" + std::string.
+    std::string variable = "CPATH=";
+    variable.append(folder);
     if (!inherited.empty())
-        variable += ":" + std::string(inherited);
+        variable.append(":").append(inherited);
     return variable;
 }
 
