@@ -102,11 +102,6 @@ std::optional<std::string> read_all_at(int fd, std::string& bytes) {
     return read_all(fd, bytes);
 }
 
-TemporaryFileHook& temporary_file_hook() {
-    static TemporaryFileHook hook;
-    return hook;
-}
-
 // A temporary file of ours in a folder, locked for as long as it is being written, so that no
 // other studio's start takes it for a leftover.
 struct Temporary {
@@ -181,8 +176,6 @@ Replaced replace_in_one_step(int directory, const std::string& target, std::stri
         error = system_error_text(errno);
         return Replaced::failed;
     }
-    if (const auto& hook = temporary_file_hook())
-        hook(directory_of(target) + "/" + temp.name, temp.fd.get());
     if (existing != nullptr) {
         // Owner first: a change of owner may clear the set-id bits that the mode restores. Only
         // the superuser may give a file away; whether it worked is seen on the file below.
@@ -239,14 +232,6 @@ std::optional<std::string> write_in_place(const std::string& target, std::string
     remove_backup(backup);
     return std::nullopt;
 }
-
-}  // namespace
-
-void set_temporary_file_hook(TemporaryFileHook hook) {
-    temporary_file_hook() = std::move(hook);
-}
-
-namespace {
 
 std::optional<std::string> write_file(const std::string& path, std::string_view bytes,
                                       const std::string& backup_folder) {

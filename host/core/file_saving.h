@@ -2,7 +2,6 @@
 
 #include <sys/types.h>
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,10 +45,5 @@ std::optional<std::string> replace_own_file(int directory, const std::string& na
 // written). Nothing else in the folder is touched.
 void remove_leftover_temporary_files(int directory);
 void remove_leftover_temporary_files(const std::string& directory);
-
-// For tests: called with the temporary file's path and descriptor once the text is in it, before
-// it gets its final owner and mode. Empty in the program.
-using TemporaryFileHook = std::function<void(const std::string& path, int fd)>;
-void set_temporary_file_hook(TemporaryFileHook hook);
 
 }  // namespace jex_studio::core

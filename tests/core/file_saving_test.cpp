@@ -1,5 +1,6 @@
 #include "core/file_saving.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@ namespace jex_studio::core {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 // The unprivileged user that the superuser saves as, to see what a plain user's save keeps.
 constexpr uid_t kOtherUser = 65534;  // nobody
@@ -113,6 +115,168 @@ class FileSavingTest : public ::testing::Test {
     const fs::path dir = folder.path();
     const fs::path scratch = dir / "scratch";
 };
+
+// Sees each change of mode (fchmod) that the studio's code makes on a file in `folder`, with the
+// file's descriptor and path, just before the change is made: while a watch lives, the test's own
+// definition of fchmod below hands the call to it, then to the C library's.
+class ModeChangeWatch {
+  public:
+    using Observer = std::function<void(int fd, const fs::path& file)>;
+    ModeChangeWatch(fs::path folder, Observer observer) : folder_(std::move(folder)) {
+        current() = this;
+        observer_ = std::move(observer);
+    }
+    ~ModeChangeWatch() { current() = nullptr; }
+    ModeChangeWatch(const ModeChangeWatch&) = delete;
+    ModeChangeWatch& operator=(const ModeChangeWatch&) = delete;
+
+    static void before_change(int fd) {
+        ModeChangeWatch* watch = current();
+        if (watch == nullptr)
+            return;
+        std::error_code error;
+        const fs::path file = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), error);
+        if (!error && file.parent_path() == watch->folder_)
+            watch->observer_(fd, file);
+    }
+
+  private:
+    static ModeChangeWatch*& current() {
+        static ModeChangeWatch* watch = nullptr;
+        return watch;
+    }
+    fs::path folder_;
+    Observer observer_;
+};
+
+class SaveFileTest : public ::testing::Test {
+  protected:
+    static mode_t mode_of(const fs::path& path) {
+        struct stat st {};
+        EXPECT_EQ(::stat(path.c_str(), &st), 0);
+        return st.st_mode & 07777;
+    }
+    std::size_t entries() const {
+        return static_cast<std::size_t>(
+            std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+    }
+
+    testing::TemporaryFolder folder{"jex-save"};
+    const fs::path dir = fs::canonical(folder.path());
+};
+
+TEST_F(SaveFileTest, WritesExactlyTheBytesGiven) {
+    const std::string bytes = "int main(void) {\n\treturn 0;\n}\n\0tail\xC3\xA9"s;
+    const fs::path file = dir / "prog.c";
+    ASSERT_EQ(save_file(file, bytes), std::nullopt);
+    EXPECT_EQ(testing::read_file(file), bytes);
+    EXPECT_EQ(entries(), 1u) << "the temporary file is left behind";
+}
+
+TEST_F(SaveFileTest, ANewFileGetsTheUmaskedDefaultAndAnExistingOneKeepsItsMode) {
+    const mode_t old_umask = ::umask(022);
+    ASSERT_EQ(save_file(dir / "new.c", "x"), std::nullopt);
+    ::umask(old_umask);
+    EXPECT_EQ(mode_of(dir / "new.c"), 0644u);
+
+    for (const mode_t mode : {0600u, 0640u, 0755u, 0444u}) {
+        SCOPED_TRACE(mode);
+        const fs::path file = dir / "kept.c";
+        testing::write_file(file, "old");
+        ::chmod(file.c_str(), mode);
+        ASSERT_EQ(save_file(file, "new"), std::nullopt);
+        EXPECT_EQ(mode_of(file), mode);
+        EXPECT_EQ(testing::read_file(file), "new");
+        fs::remove(file);
+    }
+}
+
+TEST_F(SaveFileTest, ASymbolicLinkKeepsPointingAtTheReplacedFile) {
+    fs::create_directory(dir / "real");
+    testing::write_file(dir / "real" / "prog.c", "old");
+    // (link, relative target) — a chain of links and a link into another directory.
+    fs::create_symlink("real/prog.c", dir / "link.c");
+    fs::create_symlink("link.c", dir / "chain.c");
+    for (const char* name : {"link.c", "chain.c"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(save_file(dir / name, name), std::nullopt);
+        EXPECT_TRUE(fs::is_symlink(dir / name));
+        EXPECT_EQ(testing::read_file(dir / "real" / "prog.c"), name);
+    }
+    // A dangling link creates the file it names.
+    fs::create_symlink("real/later.c", dir / "dangling.c");
+    ASSERT_EQ(save_file(dir / "dangling.c", "made"), std::nullopt);
+    EXPECT_TRUE(fs::is_symlink(dir / "dangling.c"));
+    EXPECT_EQ(testing::read_file(dir / "real" / "later.c"), "made");
+}
+
+TEST_F(SaveFileTest, AFailureNamesTheSystemErrorAndLeavesTheOldFileAlone) {
+    testing::write_file(dir / "prog.c", "old");
+    fs::create_directory(dir / "folder.c");
+    struct Case {
+        const char* name;
+        fs::path target;
+        const char* expected;
+    };
+    std::vector<Case> cases = {
+        {"vanished directory", dir / "gone" / "prog.c", "No such file or directory"},
+        {"a directory in the way", dir / "folder.c", "Is a directory"},
+    };
+    if (::geteuid() != 0) {  // the superuser writes into read-only directories
+        fs::create_directory(dir / "readonly");
+        testing::write_file(dir / "readonly" / "prog.c", "old");
+        ::chmod((dir / "readonly").c_str(), 0555);
+        cases.push_back({"read-only directory", dir / "readonly" / "prog.c", "Permission denied"});
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto error = save_file(c.target, "new");
+        ASSERT_TRUE(error.has_value());
+        EXPECT_NE(error->find(c.expected), std::string::npos) << *error;
+    }
+    EXPECT_EQ(testing::read_file(dir / "prog.c"), "old");
+    EXPECT_TRUE(fs::is_directory(dir / "folder.c"));
+    EXPECT_TRUE(fs::is_empty(dir / "folder.c"));
+}
+
+TEST_F(SaveFileTest, TheNewTextIsNeverInAFileOthersCanOpen) {
+    // A private file in a folder anyone can list: the temporary file must be private too while
+    // it holds the new text, whatever the umask lets a plain create have.
+    ::chmod(dir.c_str(), 0755);
+    const fs::path file = dir / "secret.c";
+    testing::write_file(file, "old");
+    ::chmod(file.c_str(), 0600);
+    std::vector<mode_t> seen;
+    ModeChangeWatch watch(dir, [&](int fd, const fs::path& temporary) {
+        struct stat st {};
+        ASSERT_EQ(::fstat(fd, &st), 0);
+        seen.push_back(st.st_mode & 07777);
+        EXPECT_EQ(get(temporary), "the new secret") << "the text is in before the mode is given";
+    });
+    const mode_t old_umask = ::umask(0);
+    const auto error = save_file(file, "the new secret");
+    ::umask(old_umask);
+    ASSERT_EQ(error, std::nullopt);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0] & 077, 0u) << std::oct << seen[0];
+    EXPECT_EQ(mode_of(file), 0600u);
+    EXPECT_EQ(testing::read_file(file), "the new secret");
+}
+
+TEST_F(SaveFileTest, ANewFileGetsWhatTheUmaskAllows) {
+    // (umask, mode of a new file)
+    for (const auto& [mask, expected] : std::vector<std::pair<mode_t, mode_t>>{
+             {022, 0644}, {002, 0664}, {077, 0600}, {027, 0640}}) {
+        SCOPED_TRACE(mask);
+        const fs::path file = dir / "new.c";
+        const mode_t old_umask = ::umask(mask);
+        const auto error = save_file(file, "x");
+        ::umask(old_umask);
+        ASSERT_EQ(error, std::nullopt);
+        EXPECT_EQ(mode_of(file), expected);
+        fs::remove(file);
+    }
+}
 
 TEST_F(FileSavingTest, KeepsWhatTheFileWasWhereverItIsAndWhoeverSaves) {
     // A plain user keeps their own file's attributes and list by a one-step replace; the other
@@ -332,3 +496,11 @@ TEST_F(FileSavingTest, OnlyTemporaryFilesLeftByAKilledSaveAreRemoved) {
 
 }  // namespace
 }  // namespace jex_studio::core
+
+// The C library's fchmod, with the watch of the test that runs told first.
+extern "C" int fchmod(int fd, mode_t mode) noexcept {
+    using Fchmod = int (*)(int, mode_t);
+    static const auto next = reinterpret_cast<Fchmod>(::dlsym(RTLD_NEXT, "fchmod"));
+    jex_studio::core::ModeChangeWatch::before_change(fd);
+    return next(fd, mode);
+}
