@@ -25,16 +25,6 @@ using namespace std::string_literals;
 
 class DocumentFileTest : public ::testing::Test {
   protected:
-    static mode_t mode_of(const fs::path& path) {
-        struct stat st {};
-        EXPECT_EQ(::stat(path.c_str(), &st), 0);
-        return st.st_mode & 07777;
-    }
-    std::size_t entries() const {
-        return static_cast<std::size_t>(
-            std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
-    }
-
     testing::TemporaryFolder folder{"jex-document"};
     const fs::path dir = folder.path();
 };
