@@ -11,9 +11,9 @@ each round so that drifts in machine load hit all of them alike.
 dashboard refresh at start) reaches a stand-in python3 that reports through a FIFO; for the peers,
 which have no host, a beacon script placed after the page script (and the editor) requests
 /__ready from the local server that serves the files once the next frame has been drawn, so that
-it compares with the studio's ready (first frame and first answer). So that every program runs the page the same way, the peers get a
-stand-in `hostBridge`, placed before the page script, that answers as the studio's host does in
-the benchmark's workspace (no nodes, no benchmark tool).
+it compares with the studio's ready (first frame and first answer). So that every program runs
+the page the same way, the peers get a stand-in `hostBridge`, placed before the page script, that
+answers as the studio's host does in the benchmark's workspace (no nodes, no benchmark tool).
 
 Memory is the proportional set size (PSS) summed over every process of the program (UI, web and
 network processes), read from /proc/PID/smaps_rollup after the page has been idle for a while,
@@ -83,6 +83,10 @@ STAND_IN_BRIDGE = b"""window.hostBridge = { invoke: (command) =>
     : command === 'get_cluster_status' ? Promise.resolve('')
     : Promise.reject('No such file or directory (os error 2)') };"""
 TIMEOUT = 30.0
+# After the next frame: the page script, the editor and their first drawing done. It says whether
+# the editor is there, so that a bundle that fails in a peer is noticed.
+BEACON = b"""requestAnimationFrame(() => setTimeout(() =>
+    fetch('/__ready?editor=' + Boolean(document.querySelector('.cm-editor')))));"""
 
 
 class PageServer(http.server.ThreadingHTTPServer):
@@ -93,6 +97,8 @@ class PageServer(http.server.ThreadingHTTPServer):
         self.page = page
         self.ready = threading.Event()
         self.ready_at = None
+        # Per beacon: whether the page showed the editor, so a bundle that failed is noticed.
+        self.editor_shown = []
 
     @property
     def url(self):
@@ -104,15 +110,14 @@ class PageHandler(http.server.BaseHTTPRequestHandler):
         pass
 
     def do_GET(self):
-        path = self.path.split("?")[0]
+        path, _, query = self.path.partition("?")
         if path == "/__ready":
             self.server.ready_at = time.monotonic()
+            self.server.editor_shown.append(query == "editor=true")
             self.server.ready.set()
             return self.answer(b"", "text/plain")
         if path == "/__ready.js":
-            # After the next frame: the page script, the editor and their first drawing done.
-            return self.answer(b"requestAnimationFrame(() => setTimeout(() => fetch('/__ready')));",
-                               "text/javascript")
+            return self.answer(BEACON, "text/javascript")
         if path == "/__bridge.js":
             return self.answer(STAND_IN_BRIDGE, "text/javascript")
         name = {"/": "index.html"}.get(path, path.lstrip("/"))
@@ -565,6 +570,8 @@ def main():
         result["load_average"] = {"per_round": load, "cpus": os.cpu_count()}
         result["peers_with_editor"] = bool(args.floor_editor)
         result["peer_ready_after_frame"] = True
+        result["peer_starts_without_editor"] = (server.editor_shown.count(False)
+                                                if args.floor_editor else 0)
         result["session_bus"] = args.session_bus
         result["idle_seconds"] = args.idle
         result["nice"] = args.nice

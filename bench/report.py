@@ -308,6 +308,10 @@ def startup_section(peers):
         "runs (PSS moves with other WebKit programs on the machine: see *Earlier "
         "experiments*).")
     lines += [""] + comparison_table(peers)
+    missing = peers.get("peer_starts_without_editor", 0)
+    if missing:
+        lines += ["", f"**{missing} start(s) of the peers showed no editor** (its bundle failed "
+                  "in that browser): their figures are not like for like."]
     lines += ["", "Paired round by round, the studio and the editor over the floor:", ""]
     lines += difference_table(peers)
     other = like_for_like(peers)
