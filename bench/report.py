@@ -555,9 +555,11 @@ def costs_section(costs, memory):
         f"| parse the bundle ({costs['bundle_bytes'] / 1000:.0f} KB, "
         f"{costs['bundle_gzip_bytes'] / 1000:.0f} KB gzip) | {m['parse_ms']:.1f} |",
         f"| run it: modules set up, the editor built | {m['run_ms']:.1f} |"]
-    for key, label in (("10000_lines", "10,000 lines"), ("20_mib", "20 MiB")):
+    for key, label in (("10000_lines", "a text of 10,000 lines"), ("20_mib", "a text of 20 MiB"),
+                       ("name_100_kb", "one line of one 100 kB name"),
+                       ("name_1_mb", "one line of one 1 MB name")):
         if f"shown_{key}_ms" in m:
-            lines.append(f"| put a text of {label}: handled / next frame | "
+            lines.append(f"| put {label}: handled / next frame | "
                          f"{m[f'set_text_{key}_ms']:.0f} / {m[f'shown_{key}_ms']:.0f} |")
     if memory:
         a = memory["as_it_runs"]["editor_minus_floor_mib"]
@@ -593,8 +595,9 @@ def summary(rows, peers, run, quick):
     lines += [""] + para(
         "Every figure above and below comes from one run of `bash bench/run.sh [ROUNDS]` (as "
         "root, so that the programs under test run ahead of other work and the own set can be "
-        "read); the raw figures are left in `build-bench/bench-results/`. Each part can be run "
-        "by itself with the command its section names (`--help` gives its options).")
+        "read); its raw figures are left in the build tree's `bench-results/` "
+        "(`build-bench/bench-results/` by default). Each part is one script, named in its "
+        "section: `--help` gives its options, and run.sh shows how it is called.")
     return lines
 
 

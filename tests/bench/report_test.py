@@ -58,7 +58,8 @@ def render(figures, *options):
         program_file = Path(folder, "stripped")
         program_file.write_bytes(b"\0" * 2048)
         done = subprocess.run([sys.executable, str(REPORT), folder, str(program_file), *options],
-                              capture_output=True, text=True, env=dict(os.environ, LC_ALL="C.UTF-8"))
+                              capture_output=True, text=True,
+                              env=dict(os.environ, LC_ALL="C.UTF-8"))
     if done.returncode:
         raise AssertionError(done.stderr)
     return done.stdout.splitlines()
