@@ -2,7 +2,7 @@
 # Runs every benchmark and writes bench/RESULTS.md. Usage: bash bench/run.sh [ROUNDS]
 # Needs a machine set up by scripts/install-deps.sh test (Xvfb, WebKitWebDriver, Chromium) and
 # should run as root (the programs under test then run ahead of other work, and the own set of
-# memory can be read). About 25 minutes with 11 start-up rounds on an idle 2-core machine.
+# memory can be read). About 30 minutes with 11 start-up rounds on an idle 2-core machine.
 #
 # JEX_BENCH_QUICK=1: a few minutes, to check that every part works (2 start-up rounds unless
 # ROUNDS says otherwise, a few keys, small files); RESULTS.md then says its figures are not
