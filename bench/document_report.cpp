@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -95,7 +96,8 @@ int main() {
                 const std::string message = nlohmann::json{{"kind", "text"}, {"text", text}}.dump();
                 const auto start = Clock::now();
                 const auto value = nlohmann::json::parse(message);
-                store.save(core::RecoveryCopy{value["text"].get<std::string>(), "/src/prog.c"});
+                store.save(core::RecoveryCopy{value["text"].get<std::string>(), "/src/prog.c",
+                                              std::nullopt});
                 before.push_back(ms_since(start));
             }
             store.discard();

@@ -24,8 +24,7 @@ import sys
 from pathlib import Path
 
 TOP = Path(__file__).resolve().parent.parent
-sys.path.insert(0, str(TOP / "tests" / "shell" / "e2e"))
-sys.path.insert(0, str(TOP / "bench"))
+sys.path.insert(0, str(TOP / "tests"))
 
 GAP = "return performance.now();"
 
@@ -82,7 +81,7 @@ def parse_gap(studio, body, runs):
 
 
 def measure(studio_path, bundle, runs):
-    from harness import Display, Studio
+    from studio_driver import Display, Studio
     results, names = [], set()
     global TEXTS
     TEXTS = texts()

@@ -3,7 +3,8 @@
 with the page plus the editor (bench/peers.py's --floor-editor page), started in turn; each web
 process's memory read from /proc/PID/smaps_rollup after it has been idle, by kind (anonymous:
 the script heap, compiled code and other allocations; file-backed: libraries and caches), and the
-difference between the two.
+difference between the two; then the same with JavaScriptCore's JIT compilers off in both
+(JSC_useJIT=false), which shows the compiled code's part.
 
 Usage: editor_memory.py --floor PATH --bundle build-bench/host/shell/editor.js [--runs N]
                         [--nice N] [--json OUT]
@@ -12,34 +13,52 @@ Usage: editor_memory.py --floor PATH --bundle build-bench/host/shell/editor.js [
 import argparse
 import json
 import os
+import shutil
 import statistics
 import subprocess
+import sys
 import tempfile
 import time
 from pathlib import Path
 
 import peers
 
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests"))
+
+from studio_driver import Display, smaps_rollup, wait_for, web_processes  # noqa: E402
+
 FIELDS = ("Rss", "Pss", "Pss_Anon", "Pss_File", "Pss_Shmem", "Anonymous", "Private_Dirty")
 
 
-def web_process(root):
-    for pid in peers.descendants(root):
-        try:
-            if Path(f"/proc/{pid}/comm").read_text().strip().startswith("WebKitWebProces"):
-                return pid
-        except OSError:
-            pass
-    return None
+def reading(pid):
+    """The web process's memory by kind, in MiB."""
+    values = smaps_rollup(pid)
+    return {name: values.get(name, 0) / 1024 for name in FIELDS}
 
 
-def rollup(pid):
-    values = {}
-    for line in Path(f"/proc/{pid}/smaps_rollup").read_text().splitlines():
-        name, _, rest = line.partition(":")
-        if name in FIELDS:
-            values[name] = int(rest.split()[0]) / 1024
-    return values
+def measure(floor, pages, env, runs, idle):
+    """Web process memory of the floor with each page, `runs` starts each, alternated."""
+    readings = {name: [] for name in pages}
+    for _ in range(runs):
+        for name, page in pages.items():
+            process = subprocess.Popen([floor, str(page)], env=env,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                found = wait_for(lambda: web_processes(process.pid), 10)
+                if not found:
+                    raise RuntimeError("the floor's web process did not start within 10 s")
+                # The reading is of the page at rest: a fixed idle time is the measure.
+                time.sleep(idle)
+                readings[name].append(reading(found[0]))
+            finally:
+                process.terminate()
+                process.wait()
+    medians = {name: {field: statistics.median(r[field] for r in rows) for field in FIELDS}
+               for name, rows in readings.items()}
+    return {"web_process_mib": medians,
+            "editor_minus_floor_mib": {field: medians["floor_editor"][field]
+                                       - medians["floor"][field] for field in FIELDS},
+            "readings": readings}
 
 
 def main():
@@ -53,40 +72,18 @@ def main():
     args = parser.parse_args()
     if args.nice:
         os.nice(-args.nice)
-    xvfb, display = peers.start_xvfb()
     work = Path(tempfile.mkdtemp(prefix="jex-editor-memory-"))
     pages = {"floor": peers.PAGE,
              "floor_editor": peers.floor_editor_page(work / "page", Path(args.bundle))}
-    env = dict(os.environ, DISPLAY=display, DBUS_SESSION_BUS_ADDRESS="disabled:",
-               NO_AT_BRIDGE="1")
-    readings = {name: [] for name in pages}
-    try:
-        for _ in range(args.runs):
-            for name, page in pages.items():
-                process = subprocess.Popen([str(Path(args.floor).resolve()), str(page)], env=env,
-                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-                try:
-                    pid = None
-                    for _ in range(100):
-                        pid = web_process(process.pid)
-                        if pid:
-                            break
-                        time.sleep(0.1)
-                    time.sleep(args.idle)
-                    readings[name].append(rollup(pid))
-                finally:
-                    process.terminate()
-                    process.wait()
-    finally:
-        xvfb.terminate()
-        xvfb.wait()
-    medians = {name: {field: statistics.median(r[field] for r in rows) for field in rows[0]}
-               for name, rows in readings.items()}
-    result = {"web_process_mib": medians,
-              "editor_minus_floor_mib": {field: medians["floor_editor"][field]
-                                         - medians["floor"][field]
-                                         for field in medians["floor"]},
-              "readings": readings, "load_average": os.getloadavg()[0]}
+    floor = str(Path(args.floor).resolve())
+    with Display() as display:
+        env = dict(os.environ, DISPLAY=display.name, DBUS_SESSION_BUS_ADDRESS="disabled:",
+                   NO_AT_BRIDGE="1")
+        result = {"as_it_runs": measure(floor, pages, env, args.runs, args.idle),
+                  "without_jit": measure(floor, pages, dict(env, JSC_useJIT="false"), args.runs,
+                                         args.idle),
+                  "load_average": os.getloadavg()[0]}
+    shutil.rmtree(work, ignore_errors=True)
     text = json.dumps(result, indent=2)
     if args.json:
         Path(args.json).write_text(text)

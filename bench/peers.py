@@ -2,15 +2,18 @@
 """Start-to-page-ready time and memory of the studio against two peers that show the same page.
 
 Peers: WebKitGTK's own MiniBrowser (the bare browser on the studio's engine) and Chromium in app
-mode. Every program opens the same three page files; the programs are alternated within each round
-so that drifts in machine load hit all of them alike.
+mode. Every program opens the same three page files; with --floor-editor the peers show the page
+with the studio's editor too (its bundle run right after the page script, its style sheet after
+the page's), so that the comparison is editor against editor. The programs are alternated within
+each round so that drifts in machine load hit all of them alike.
 
 "Page ready" is the moment the page script has run: for the studio, its first host call (the
 dashboard refresh at start) reaches a stand-in python3 that reports through a FIFO; for the peers,
-which have no host, a beacon script placed after the page script requests /__ready from the local
-server that serves the files. So that every program runs the page the same way, the peers get a
-stand-in `hostBridge`, placed before the page script, that answers as the studio's host does in
-the benchmark's workspace (no nodes, no benchmark tool).
+which have no host, a beacon script placed after the page script (and the editor) requests
+/__ready from the local server that serves the files once the next frame has been drawn, so that
+it compares with the studio's ready (first frame and first answer). So that every program runs
+the page the same way, the peers get a stand-in `hostBridge`, placed before the page script, that
+answers as the studio's host does in the benchmark's workspace (no nodes, no benchmark tool).
 
 Memory is the proportional set size (PSS) summed over every process of the program (UI, web and
 network processes), read from /proc/PID/smaps_rollup after the page has been idle for a while,
@@ -27,7 +30,8 @@ The floor (--floor, bench/floor.c) is the least a program must do to show the sa
 the studio does; it records the same timeline. For the studio and the floor, "ready" is when
 both have happened: the first frame drawn after the document arrived, and the page's first
 bridge call answered (its outside program started; the stand-in python3 reports through the
-FIFO). The peers' figure and the studio's "script ready" are the page script having run.
+FIFO); the studio's "script ready" is the page script having run (its first call). The peers'
+figure is the frame after the page script (and the editor) ran, compared with the studio's ready.
 
 On a busy machine the load drifts during a run, so the comparison that holds is round by round:
 for each peer, the studio's time divided by the peer's time in the same round, and the median of
@@ -64,6 +68,10 @@ import time
 from pathlib import Path
 
 TOP = Path(__file__).resolve().parent.parent
+sys.path.insert(0, str(TOP / "tests"))
+
+from studio_driver import Display, descendants, pss_kib  # noqa: E402
+
 PAGE = TOP / "src"
 MINIBROWSER = Path("/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser")
 CHROMIUM = shutil.which("chromium")
@@ -75,29 +83,22 @@ STAND_IN_BRIDGE = b"""window.hostBridge = { invoke: (command) =>
     : command === 'get_cluster_status' ? Promise.resolve('')
     : Promise.reject('No such file or directory (os error 2)') };"""
 TIMEOUT = 30.0
-
-
-def start_xvfb():
-    for n in range(90, 130):
-        if Path(f"/tmp/.X11-unix/X{n}").exists() or Path(f"/tmp/.X{n}-lock").exists():
-            continue
-        proc = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        for _ in range(100):
-            if Path(f"/tmp/.X11-unix/X{n}").exists():
-                return proc, f":{n}"
-            time.sleep(0.05)
-        proc.kill()
-    sys.exit("no free X display for Xvfb")
+# After the next frame: the page script, the editor and their first drawing done. It says whether
+# the editor is there, so that a bundle that fails in a peer is noticed.
+BEACON = b"""requestAnimationFrame(() => setTimeout(() =>
+    fetch('/__ready?editor=' + Boolean(document.querySelector('.cm-editor')))));"""
 
 
 class PageServer(http.server.ThreadingHTTPServer):
-    """Serves the page folder, with a beacon after the page script, and notes when it fires."""
+    """Serves a page folder, with a beacon after the page script, and notes when it fires."""
 
-    def __init__(self):
+    def __init__(self, page):
         super().__init__(("127.0.0.1", 0), PageHandler)
+        self.page = page
         self.ready = threading.Event()
         self.ready_at = None
+        # Per beacon: whether the page showed the editor, so a bundle that failed is noticed.
+        self.editor_shown = []
 
     @property
     def url(self):
@@ -109,17 +110,18 @@ class PageHandler(http.server.BaseHTTPRequestHandler):
         pass
 
     def do_GET(self):
-        path = self.path.split("?")[0]
+        path, _, query = self.path.partition("?")
         if path == "/__ready":
             self.server.ready_at = time.monotonic()
+            self.server.editor_shown.append(query == "editor=true")
             self.server.ready.set()
             return self.answer(b"", "text/plain")
         if path == "/__ready.js":
-            return self.answer(b"fetch('/__ready');", "text/javascript")
+            return self.answer(BEACON, "text/javascript")
         if path == "/__bridge.js":
             return self.answer(STAND_IN_BRIDGE, "text/javascript")
         name = {"/": "index.html"}.get(path, path.lstrip("/"))
-        file = PAGE / name
+        file = self.server.page / name
         if not file.is_file():
             self.send_error(404)
             return
@@ -139,23 +141,9 @@ class PageHandler(http.server.BaseHTTPRequestHandler):
         self.wfile.write(body)
 
 
-def descendants(root_pid):
-    children = {}
-    for entry in Path("/proc").iterdir():
-        if not entry.name.isdigit():
-            continue
-        try:
-            stat = (entry / "stat").read_text()
-        except OSError:
-            continue
-        ppid = int(stat.rsplit(")", 1)[1].split()[1])
-        children.setdefault(ppid, []).append(int(entry.name))
-    found, todo = [], [root_pid]
-    while todo:
-        pid = todo.pop()
-        found.append(pid)
-        todo.extend(children.get(pid, []))
-    return found
+def program_pids(root_pid):
+    """The program's process first, then every process it started."""
+    return [root_pid, *sorted(descendants(root_pid))]
 
 
 PAGE_SIZE = os.sysconf("SC_PAGE_SIZE")
@@ -248,18 +236,6 @@ def cpu_ms(pids):
     return spent
 
 
-def pss_kib(pids):
-    total = 0
-    for pid in pids:
-        try:
-            for line in Path(f"/proc/{pid}/smaps_rollup").read_text().splitlines():
-                if line.startswith("Pss:"):
-                    total += int(line.split()[1])
-        except OSError:
-            pass
-    return total
-
-
 def stop(proc):
     try:
         os.killpg(proc.pid, signal.SIGTERM)
@@ -291,7 +267,7 @@ def web_process_isolated(root_pid):
     except OSError:
         return None
     found = None
-    for pid in descendants(root_pid):
+    for pid in program_pids(root_pid):
         try:
             if Path(f"/proc/{pid}/comm").read_text().strip() != "WebKitWebProces":
                 continue
@@ -330,12 +306,12 @@ def measure(argv, env, cwd, wait_ready, resize=False, trace=None, idle=IDLE_SECO
             raise RuntimeError(f"{argv[0]} did not get ready within {TIMEOUT}s")
         # Processor time up to the first call: the work done, which unlike the wall-clock time
         # does not grow when other work on the machine takes the processors.
-        cpu_at_ready = cpu_ms(descendants(proc.pid))
+        cpu_at_ready = cpu_ms(program_pids(proc.pid))
         if resize:
             resize_windows(proc.pid, env)
         time.sleep(idle)
         timeline = read_timeline(trace, started) if trace else None
-        pids = descendants(proc.pid)
+        pids = program_pids(proc.pid)
         script_ready = ready_at - started
         ready = script_ready
         if timeline is not None:
@@ -368,8 +344,7 @@ def is_traced(name):
 def floor_editor_page(folder, bundle):
     """The studio's page files with the editor added the way the studio adds it: its bundle run
     right after the page script, in the page's world, and its style sheet after the page's."""
-    folder.mkdir(parents=True)
-    (folder / "index.html").write_text((PAGE / "index.html").read_text())
+    shutil.copytree(PAGE, folder)
     (folder / "styles.css").write_text((PAGE / "styles.css").read_text() + "\n" +
                                        (TOP / "host" / "shell" / "editor" / "editor.css").read_text())
     (folder / "main.js").write_text((PAGE / "main.js").read_text() + "\n;\n" + bundle.read_text())
@@ -419,10 +394,11 @@ def main():
     parser.add_argument("--before", help="another studio build to run in the same rounds")
     parser.add_argument("--floor", help="the start-up floor (bench/floor.c) to run in the rounds")
     parser.add_argument("--floor-editor", metavar="BUNDLE",
-                        help="with --floor, also the floor with the studio's editor: the page "
-                             "script followed by this editor bundle (the build's "
-                             "host/shell/editor.js) and its style sheet, so that the editor's "
-                             "own share of the start-up and the memory shows by itself")
+                        help="the studio's editor bundle (the build's host/shell/editor.js): "
+                             "the peers show the page with it (the page script followed by the "
+                             "bundle, its style sheet after the page's), and with --floor the "
+                             "floor with it runs too, so that the editor's own share of the "
+                             "start-up and the memory shows by itself")
     parser.add_argument("--floor-editor-variant", metavar="NAME=BUNDLE", action="append",
                         default=[],
                         help="with --floor, also the floor with another build of the editor "
@@ -443,14 +419,18 @@ def main():
     # A stopped run still cleans up (its Xvfb, the program under test, the work folder).
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
 
-    xvfb, display = start_xvfb()
+    xvfb = Display().__enter__()
+    display = xvfb.name
     bus, bus_address = None, "disabled:"
     if args.session_bus:
         bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         bus_address = bus.stdout.readline().strip()
     work = Path(tempfile.mkdtemp(prefix="jex-peers-"))
-    server = PageServer()
+    # The peers show the page as the studio does: with its editor when it is given.
+    peer_page = (floor_editor_page(work / "page-with-editor", Path(args.floor_editor))
+                 if args.floor_editor else PAGE)
+    server = PageServer(peer_page)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     try:
         # The studio's workspace: a python3 that reports the first host call through a FIFO,
@@ -496,9 +476,8 @@ def main():
             floor = str(Path(args.floor).resolve())
             programs["floor"] = (lambda: [floor, str(PAGE)], studio_env, studio_ready, False)
             if args.floor_editor:
-                page = floor_editor_page(work / "floor-editor", Path(args.floor_editor))
-                programs["floor_editor"] = (lambda: [floor, str(page)], studio_env, studio_ready,
-                                            False)
+                programs["floor_editor"] = (lambda: [floor, str(peer_page)], studio_env,
+                                            studio_ready, False)
             for variant in args.floor_editor_variant:
                 name, _, bundle = variant.partition("=")
                 page = floor_editor_page(work / f"floor-editor-{name}", Path(bundle))
@@ -573,11 +552,12 @@ def main():
                 result[name]["timeline"] = timeline_medians(s["timelines"])
                 result[name]["timelines"] = s["timelines"]
         # Round by round: the studio's time over each peer's time in the same round (the page
-        # script having run, the one moment every program shows), and the studio minus the floor.
+        # script, the editor and the next frame done: the studio's ready), and the studio minus
+        # the floor.
         for name in programs:
             if is_traced(name):
                 continue
-            ratios = [a / b for a, b in zip(samples["studio"]["script_ready_ms"],
+            ratios = [a / b for a, b in zip(samples["studio"]["ready_ms"],
                                             samples[name]["ready_ms"])]
             result[name]["paired_ratio"] = {"median": statistics.median(ratios),
                                             "min": min(ratios), "max": max(ratios),
@@ -588,6 +568,10 @@ def main():
                     result[name]["minus_floor"] = paired_differences(samples[name],
                                                                      samples["floor"])
         result["load_average"] = {"per_round": load, "cpus": os.cpu_count()}
+        result["peers_with_editor"] = bool(args.floor_editor)
+        result["peer_ready_after_frame"] = True
+        result["peer_starts_without_editor"] = (server.editor_shown.count(False)
+                                                if args.floor_editor else 0)
         result["session_bus"] = args.session_bus
         result["idle_seconds"] = args.idle
         result["nice"] = args.nice
@@ -601,8 +585,7 @@ def main():
         if bus:
             bus.terminate()
             bus.wait()
-        xvfb.terminate()
-        xvfb.wait()
+        xvfb.__exit__(None, None, None)
         shutil.rmtree(work, ignore_errors=True)
 
 

@@ -13,14 +13,13 @@ Usage: round_trip.py STUDIO [--json OUT]
 import argparse
 import json
 import os
-import statistics
 import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "shell", "e2e"))
+sys.path.insert(0, os.path.join(HERE, "..", "tests"))
 
-from harness import Display, Studio, fake_program, wait_for  # noqa: E402
+from studio_driver import Display, Studio, fake_program, wait_for  # noqa: E402
 
 # `name` is called 1000 times in a row; a rejection counts as an answer too.
 SCRIPT = """

@@ -26,10 +26,7 @@ after the last key.
 With --editor NAME=BUNDLE, a further window shows that editor bundle (the studio's own, or a
 variant of it built for an experiment) over a text area in the floor program, without the rest
 of the studio, placed and typed into as the studio is: what the editor costs by itself.
-
-With --studio-outside, a second studio not under WebDriver (its text opened by File > Open, its
-caret put with keys) is typed into too; --studio-css adds a style sheet to the page of the studio
-under WebDriver, for experiments.
+--studio-css adds a style sheet to the page of the studio under WebDriver, for experiments.
 
 With --virtual, a further window shows a prototype whose editing surface draws only the lines in
 view (bench/virtual_editor.js), kept in sync with a hidden `#code-input`, typed into the same way.
@@ -42,7 +39,7 @@ still for 150 ms (text and any later painting, such as colours, done).
 Usage: typing_webkit.py --studio PATH --floor PATH --probe PATH [--keys N] [--opens N]
                         [--sizes 200,3000,10000] [--positions top,middle,end] [--bursts N]
                         [--large-mib M] [--large-opens N] [--no-opening]
-                        [--editor NAME=BUNDLE]... [--studio-outside] [--studio-css CSS]
+                        [--editor NAME=BUNDLE]... [--studio-css CSS]
                         [--virtual] [--nice N] [--shots DIR] [--json OUT]
 """
 
@@ -59,7 +56,10 @@ import time
 from pathlib import Path
 
 TOP = Path(__file__).resolve().parent.parent
-sys.path.insert(0, str(TOP / "tests" / "shell" / "e2e"))
+sys.path.insert(0, str(TOP / "tests"))
+# File > Open goes through the real file chooser, which only a studio not under WebDriver
+# shows: the end-to-end tests' driver of such a studio does that.
+sys.path.insert(1, str(TOP / "tests" / "shell" / "e2e"))
 
 POSITIONS = ("top", "middle", "end")
 KINDS = {"letter": [chr(c) for c in range(ord("a"), ord("z") + 1)], "Enter": ["Return"]}
@@ -233,7 +233,7 @@ class PageInFloor:
         else:
             script = PLACE_CARET + "\n" + script + f"placeCaret(area, {json.dumps(at)});\n"
         (folder / "main.js").write_text(script)
-        from harness import wait_for
+        from studio_driver import wait_for
         before = set(xdotool(env, "search", "--onlyvisible", "--class",
                              "^startup_floor$").split())
         self.process = subprocess.Popen([floor, str(folder)], env=env, cwd=folder,
@@ -295,7 +295,7 @@ def type_block(probe, keys, count, start):
 
 
 def measure_typing(args, env, display, work, sizes, keys_per_cell):
-    from harness import Studio
+    from studio_driver import Studio
     results, loads, bursts = {}, [], {}
     studio = Studio(display, studio=args.studio)
     # Its home is made now and used from its start: the settings file must be there by then.
@@ -308,13 +308,6 @@ def measure_typing(args, env, display, work, sizes, keys_per_cell):
                                     "JEX Studio \u2014 Quorvane$").split()[0])
         editor = editor_geometry(studio)
         rect, text_region = editor["rect"], editor["text"]
-        outside = None
-        if args.studio_outside:
-            from outside import OutsideStudio
-            home = work / "outside-home"
-            (home / ".config" / "gtk-3.0").mkdir(parents=True, exist_ok=True)
-            (home / ".config" / "gtk-3.0" / "settings.ini").write_text(GTK_SETTINGS)
-            outside = stack.enter_context(OutsideStudio(display, home=str(home)))
 
         # With no keys to type, only the editor's geometry is taken (for --keys 0: opening only).
         editors = dict(spec.split("=", 1) for spec in args.editor)
@@ -326,8 +319,6 @@ def measure_typing(args, env, display, work, sizes, keys_per_cell):
                 if args.virtual:
                     pages["virtual"] = PageInFloor(args.floor, env, work / f"virtual-{lines}-{at}",
                                                    editor, text, at, virtual=True)
-                if outside:
-                    place_outside(outside, work / f"outside-{lines}-{at}.c", text, at)
                 for name, bundle in editors.items():
                     pages[name] = PageInFloor(args.floor, env, work / f"{name}-{lines}-{at}",
                                               editor, text, at, bundle=bundle)
@@ -338,12 +329,6 @@ def measure_typing(args, env, display, work, sizes, keys_per_cell):
                 windows = {"studio": (studio_window, sx + int(text_region["x"]),
                                       sy + sh - editor["innerHeight"] + int(text_region["y"]),
                                       int(text_region["width"]), int(text_region["height"]))}
-                if outside:
-                    ox, oy, oh = window_origin(env, outside.window)
-                    windows["studio_outside"] = (
-                        outside.window, ox + int(text_region["x"]),
-                        oy + oh - editor["innerHeight"] + int(text_region["y"]),
-                        int(text_region["width"]), int(text_region["height"]))
                 for name, page in pages.items():
                     px, py, _ = window_origin(env, page.window)
                     # An editor in the floor: the same text region as in the studio.
@@ -383,39 +368,6 @@ def measure_typing(args, env, display, work, sizes, keys_per_cell):
                     for page in pages.values():
                         page.close()
     return results, loads, editor, bursts
-
-
-def place_outside(studio, path, text, at):
-    """The studio without WebDriver: the text opened from a file by File > Open (after saving
-    what the last cell typed, so that nothing asks about it) and the caret put with keys: Ctrl+Home,
-    Go to Line (Ctrl+G, the line, Enter) or Ctrl+End."""
-    path.write_text(text)
-    studio.focus()
-    studio.keys("ctrl+s")
-    time.sleep(1.0)
-    studio.focus()
-    studio.keys("ctrl+o")
-    studio.wait_dialog(timeout=30)
-    time.sleep(0.3)
-    studio.answer_dialog("ctrl+l")
-    time.sleep(0.3)
-    studio.type(str(path))
-    time.sleep(0.3)
-    studio.keys("Return")
-    studio.wait_dialog(shown=False, timeout=30)
-    time.sleep(1.5)
-    studio.focus()
-    lines = text.count("\n") + 1
-    if at == "top":
-        studio.keys("ctrl+Home")
-    elif at == "end":
-        studio.keys("ctrl+End")
-    else:
-        studio.keys("ctrl+g")
-        time.sleep(0.3)
-        studio.type(str(lines // 2 + 1))
-        studio.keys("Return")
-    time.sleep(0.5)
 
 
 def measure_bursts(args, env, windows, probes, loads):
@@ -484,7 +436,7 @@ def measure_opening(args, env, display, work, sizes, opens, editor):
 def open_once(args, env, studio, path, left, top, first, last, wait_for_refusal):
     """One File > Open of `path`; its times go to `first` and `last`. What went wrong, if
     anything: the chooser not coming up, the text never shown, or a message in its place."""
-    from harness import wait_for
+    from studio_driver import wait_for
     # The window must be free: an earlier long open may still be going on.
     if not wait_for(lambda: len(studio.windows()) == 1, 30):
         return "a dialog was still up before Ctrl+O"
@@ -553,9 +505,6 @@ def main():
     parser.add_argument("--no-opening", action="store_true")
     parser.add_argument("--studio-css", help="a style sheet added to the studio's page under "
                         "WebDriver, for experiments (say, the editor taken out of the layout)")
-    parser.add_argument("--studio-outside", action="store_true",
-                        help="also a studio not under WebDriver (studio_outside): its text opened "
-                             "by File > Open, its caret put with keys; its own caret blinks")
     parser.add_argument("--editor", action="append", default=[], metavar="NAME=BUNDLE",
                         help="also an editor bundle (the build's host/shell/editor.js, or a "
                              "variant of it) over a text area in the floor program, without "
@@ -573,7 +522,7 @@ def main():
     for name in ("studio", "floor", "probe"):
         setattr(args, name, str(Path(getattr(args, name)).resolve()))
     os.environ["JEX_STUDIO"] = args.studio
-    from harness import Display
+    from studio_driver import Display
     from outside import DisplayHold
     sizes = [int(n) for n in args.sizes.split(",")]
 
