@@ -19,8 +19,9 @@ from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
 
-# Targets. Start-up and memory against the floor (bench/floor.c); the editor's against the page
-# without the editor (the floor with and without it, in the same rounds).
+# Targets. The studio's start-up and memory against the floor showing the same page with the same
+# editor (bench/floor.c); the editor's against the page without it (the floor with and without
+# the editor, in the same rounds).
 READY_TARGET_MS = 25
 OWN_SET_TARGET_MIB = 12
 EDITOR_READY_TARGET_MS = 60
@@ -152,18 +153,26 @@ def gap(peers, name, key):
 def startup_summary(peers):
     """Summary rows: (figure, measured, target or peer, verdict)."""
     rows = []
-    for label, name, key, unit, limit in (
-            ("Start-up: studio ready − floor", "studio", "ready_ms", "ms", READY_TARGET_MS),
-            ("Memory: studio own set − floor", "studio", "own_set_mib", "MiB",
-             OWN_SET_TARGET_MIB),
-            ("Editor start-up: floor + editor − floor", "floor_editor", "ready_ms", "ms",
-             EDITOR_READY_TARGET_MS),
-            ("Editor memory: floor + editor − floor (own set)", "floor_editor", "own_set_mib",
-             "MiB", EDITOR_OWN_SET_TARGET_MIB)):
-        figure = gap(peers, name, key)
-        if figure:
-            rows.append((label, signed(figure["median"], unit) + " (paired median)",
-                         f"≤ +{limit} {unit}", verdict(figure["median"] <= limit)))
+    # The studio's own share is what it adds to the floor with the same editor; the editor's is
+    # what the editor adds to the floor. Each against its own target.
+    for what, key, unit, studio_limit, editor_limit in (
+            ("start-up (ready)", "ready_ms", "ms", READY_TARGET_MS, EDITOR_READY_TARGET_MS),
+            ("memory (own set)", "own_set_mib", "MiB", OWN_SET_TARGET_MIB,
+             EDITOR_OWN_SET_TARGET_MIB)):
+        studio, editor = gap(peers, "studio", key), gap(peers, "floor_editor", key)
+        if studio and editor:
+            rest = studio["median"] - editor["median"]
+            rows.append((f"Studio {what} − (floor + editor)",
+                         signed(rest, unit) + " (paired medians)", f"≤ +{studio_limit} {unit}",
+                         verdict(rest <= studio_limit)))
+        elif studio:
+            rows.append((f"Studio {what} − floor", signed(studio["median"], unit) +
+                         " (paired median)", f"≤ +{studio_limit} {unit} and the editor's",
+                         verdict(studio["median"] <= studio_limit)))
+        if editor:
+            rows.append((f"Editor {what}: floor + editor − floor",
+                         signed(editor["median"], unit) + " (paired median)",
+                         f"≤ +{editor_limit} {unit}", verdict(editor["median"] <= editor_limit)))
     editor = " with the editor" if peers.get("peers_with_editor") else ""
     # The bare browser in the studio's sandbox state, and Chromium; the rest in the details.
     for name in (like_for_like(peers), "chromium"):

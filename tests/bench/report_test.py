@@ -79,14 +79,15 @@ class SummaryTest(unittest.TestCase):
     MACHINE = {"machine": "a test machine", "measured": "today, commit abc1234"}
 
     def test_verdicts_follow_the_targets_and_peers(self):
-        # (figure, studio − floor ready, editor ready, studio ÷ peer, figure's row, verdict)
+        # (figure, studio − floor ready, editor − floor ready, studio ÷ peer, figure's row,
+        # verdict): the studio's own share is what it adds to the floor with the editor.
+        studio_row = "Studio start-up (ready) − (floor + editor)"
+        editor_row = "Editor start-up (ready): floor + editor − floor"
         cases = [
-            ("studio within 25 ms", 20, 50, 0.9, "Start-up: studio ready − floor", "met"),
-            ("studio over 25 ms", 30, 50, 0.9, "Start-up: studio ready − floor", "**missed**"),
-            ("editor within 60 ms", 20, 60, 0.9, "Editor start-up: floor + editor − floor",
-             "met"),
-            ("editor over 60 ms", 20, 61, 0.9, "Editor start-up: floor + editor − floor",
-             "**missed**"),
+            ("studio within 25 ms", 75, 50, 0.9, studio_row, "met"),
+            ("studio over 25 ms", 76, 50, 0.9, studio_row, "**missed**"),
+            ("editor within 60 ms", 80, 60, 0.9, editor_row, "met"),
+            ("editor over 60 ms", 80, 61, 0.9, editor_row, "**missed**"),
             ("studio slower than the peer", 20, 50, 1.1,
              "Start-up: studio ÷ MiniBrowser --enable-sandbox, same page with the editor",
              "**missed**"),
@@ -98,9 +99,9 @@ class SummaryTest(unittest.TestCase):
                 self.assertEqual(rows[row], expected)
         rows = summary_rows(render({"peers.json": peers(20, 50, 0.9),
                                     "machine.json": self.MACHINE}))
-        self.assertEqual(rows["Memory: studio own set − floor"], "met")  # 11 ≤ 12 MiB
-        self.assertEqual(rows["Editor memory: floor + editor − floor (own set)"],
-                         "**missed**")  # 17 > 16 MiB
+        # The studio adds 11 MiB to the floor, the editor 17 of them: 17 > 16 MiB, −6 ≤ 12 MiB.
+        self.assertEqual(rows["Studio memory (own set) − (floor + editor)"], "met")
+        self.assertEqual(rows["Editor memory (own set): floor + editor − floor"], "**missed**")
 
     def test_the_file_opens_with_the_summary_and_the_machine_then_the_details(self):
         lines = render({"peers.json": peers(20, 50, 0.9), "typing_webkit.json": typing(),
