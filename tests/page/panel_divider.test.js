@@ -1,4 +1,4 @@
-// The divider between the editor and the output (the shell's panel_divider.js over the page):
+// The divider between the editor and the output (the page's own, in the plain page and the studio):
 // equal panels at start, dragged by the mouse, reset by a double-click, inert when stacked.
 'use strict';
 
