@@ -98,6 +98,57 @@ const gpuGflops = byId('gpu-gflops');
 const cacheSize = byId('cache-size');
 
 // ---------------------------------------------------------------------------------------
+// The editor
+//
+// Every script of this page's world reaches the editor through `window.jexEditor` only, never
+// through the text area's `value`: `text()`, `setText(text, {undoable, keepPlace})`,
+// `onChange(listener)` and `focus()`. Here it stands over the plain text area; in the studio the
+// code editor, which starts after this script, takes the text area's place with `attach()`.
+// The events the page and the editor fire are listed in docs/architecture.md ("The page's
+// events"): a whole-text replace fires `input`, then `text-replaced`, on the text area, once
+// each, and only here.
+const editor = (() => {
+    let current = {
+        text: () => codeInput.value,
+        setText: (text) => {
+            codeInput.value = text;
+        },
+        focus: () => codeInput.focus(),
+    };
+    const listeners = [];
+    const fire = (name) => codeInput.dispatchEvent(new Event(name, {bubbles: true}));
+    // Typing in the plain text area fires `input` itself; the code editor says so through the
+    // function `attach` gives it.
+    codeInput.addEventListener('input', () => listeners.forEach((listener) => listener()));
+
+    const api = {
+        text: () => current.text(),
+        // The whole text replaced. `undoable`: one step of the editor's undo history, so Undo
+        // brings back the text replaced; otherwise a new history begins. `keepPlace`: the caret
+        // stays on its line and the view where it was.
+        setText(text, {undoable = false, keepPlace = false} = {}) {
+            current.setText(String(text).replace(/\r\n?/g, '\n'), {undoable, keepPlace});
+            fire('input');
+            fire('text-replaced');
+        },
+        onChange(listener) { listeners.push(listener); },
+        focus: () => current.focus(),
+        // `backend` ({text(), setText(text, {undoable, keepPlace}), focus()}) holds the text from
+        // now on. Gives `changed`, to call after each change the backend made by itself, and
+        // `setText`, which acts only while this backend is the page's editor.
+        attach(backend) {
+            current = backend;
+            return {
+                changed: () => fire('input'),
+                setText: (text, options) => current === backend && api.setText(text, options),
+            };
+        },
+    };
+    return Object.freeze(api);
+})();
+window.jexEditor = editor;
+
+// ---------------------------------------------------------------------------------------
 // Status line and log
 
 function setStatus(text, className) {
@@ -124,6 +175,20 @@ function appendOutput(text, className) {
 }
 
 function clearOutput() { outputDiv.replaceChildren(); }
+
+// The one log writer for the shell's scripts too: they run in a script world of their own, which
+// cannot call this one, and ask with `jex-page:log` (detail JSON {"line", "kind"}; kind `info`
+// unless given). A line that is no text is not written.
+document.addEventListener('jex-page:log', (event) => {
+    let request = null;
+    try {
+        request = JSON.parse(event.detail);
+    } catch (ignored) {
+        return;
+    }
+    if (request && typeof request.line === 'string' && request.line)
+        appendOutput(request.line, typeof request.kind === 'string' && request.kind || 'info');
+});
 
 // ---------------------------------------------------------------------------------------
 // Encode operation
@@ -295,7 +360,7 @@ function callJEX(source) {
 const summaryLine = (label, value) => '  ' + (label + ':').padEnd(11) + value;
 
 async function handleEncode() {
-    const code = codeInput.value.trim();
+    const code = editor.text().trim();
     if (!code) {
         appendOutput('Please write C code first.', 'warn');
         return;
@@ -322,7 +387,7 @@ async function handleEncode() {
 }
 
 async function handleRun() {
-    const code = codeInput.value.trim();
+    const code = editor.text().trim();
     if (!code)
         return;
     clearOutput();
@@ -339,15 +404,11 @@ async function handleRun() {
     showWarnings(encode);
 }
 
-// Replaces the editor's whole text (Load, Clear). Where the studio's editor stands in for the
-// text area, setting the value is one step of its undo history, so Undo brings back the text
-// a Clear or a Load replaced. Every such write fires `input` and then `text-replaced` on the
-// editor: what was said about the old text (marks, positions) no longer holds.
+// Replaces the editor's whole text (Load, Clear) as one step of its undo history, so Undo
+// brings back the text a Clear or a Load replaced.
 function replaceEditorText(text) {
-    codeInput.value = text;
-    codeInput.focus();
-    codeInput.dispatchEvent(new Event('input', {bubbles: true}));
-    codeInput.dispatchEvent(new Event('text-replaced', {bubbles: true}));
+    editor.setText(text, {undoable: true});
+    editor.focus();
 }
 
 // An action that sends or reads the editor's text says so, with the text, on the editor.
@@ -387,7 +448,7 @@ function handleClearCode() {
 const reportLine = (label, value) => '  ' + (label + ':').padEnd(10) + value;
 
 function handleReport() {
-    const code = codeInput.value.trim();
+    const code = editor.text().trim();
     if (!code)
         return;
     clearOutput();
@@ -416,7 +477,7 @@ function handleReport() {
 }
 
 async function handleBench() {
-    const code = codeInput.value.trim();
+    const code = editor.text().trim();
     if (!code)
         return;
     clearOutput();
@@ -485,7 +546,7 @@ async function refreshDashboard() {
 // Watch mode: compare the whole editor text on a timer, encode whenever it changed.
 
 function watchTick() {
-    const current = codeInput.value;
+    const current = editor.text();
     if (current === lastCode)
         return;
     lastCode = current;
@@ -495,7 +556,7 @@ function watchTick() {
 function toggleWatch() {
     isWatching = !isWatching;
     if (isWatching) {
-        lastCode = codeInput.value;
+        lastCode = editor.text();
         watchInterval = setInterval(watchTick, WATCH_PERIOD_MS);
         setStatus('👁 Watching (Ctrl+C to stop)', 'running');
         appendOutput('👁 Watch mode active — auto-recompiling on change...', 'info');
@@ -523,6 +584,85 @@ function handleShortcut(event) {
 }
 
 // ---------------------------------------------------------------------------------------
+// The divider between the editor and the output
+//
+// The two panels start equal. Dragging the boundary between them moves it, so that long source
+// lines fit without narrowing the log to nothing; a double-click puts it back in the middle. Its
+// look, and its absence in the narrow layout, are in styles.css.
+
+// Neither panel is dragged narrower than this.
+const MIN_PANEL_WIDTH = 240;
+
+function addPanelDivider() {
+    const main = document.querySelector('.main');
+    const editorPanel = document.querySelector('.main > .editor-panel');
+    if (!main || !editorPanel)
+        return;
+
+    const handle = document.createElement('div');
+    handle.className = 'panel-divider';
+    // A pointer affordance only: the keyboard order and what assistive technology reads stay
+    // as they were.
+    handle.setAttribute('aria-hidden', 'true');
+    handle.title = 'Drag to resize; double-click to reset';
+    editorPanel.appendChild(handle);
+
+    // The editor's share of the width, from 0 to 1; both shares are flex-grow factors over a
+    // zero basis, so the panels split the room in that proportion.
+    function setShare(share) {
+        main.style.setProperty('--editor-share', String(share));
+        main.style.setProperty('--output-share', String(1 - share));
+    }
+
+    function reset() {
+        main.style.removeProperty('--editor-share');
+        main.style.removeProperty('--output-share');
+    }
+
+    function shareAt(clientX) {
+        const box = main.getBoundingClientRect();
+        if (box.width <= 2 * MIN_PANEL_WIDTH)
+            return 0.5;
+        const x =
+            Math.min(Math.max(clientX - box.left, MIN_PANEL_WIDTH), box.width - MIN_PANEL_WIDTH);
+        return x / box.width;
+    }
+
+    let dragging = null;
+
+    handle.addEventListener('pointerdown', (event) => {
+        if (event.button !== 0)
+            return;
+        event.preventDefault();
+        handle.setPointerCapture(event.pointerId);
+        dragging = event.pointerId;
+        handle.classList.add('dragging');
+        document.body.classList.add('panel-divider-dragging');
+    });
+
+    handle.addEventListener('pointermove', (event) => {
+        if (event.pointerId !== dragging)
+            return;
+        setShare(shareAt(event.clientX));
+    });
+
+    function stop(event) {
+        if (event.pointerId !== dragging)
+            return;
+        dragging = null;
+        handle.classList.remove('dragging');
+        document.body.classList.remove('panel-divider-dragging');
+    }
+    handle.addEventListener('pointerup', stop);
+    handle.addEventListener('pointercancel', stop);
+
+    handle.addEventListener('dblclick', (event) => {
+        event.preventDefault();
+        reset();
+    });
+}
+
+// ---------------------------------------------------------------------------------------
 // Start-up
 
 byId('encode-btn').addEventListener('click', () => handleEncode());
@@ -533,11 +673,12 @@ byId('load-file').addEventListener('click', () => handleLoadFile());
 byId('clear-code').addEventListener('click', () => handleClearCode());
 byId('watch-toggle').addEventListener('change', () => toggleWatch());
 document.addEventListener('keydown', handleShortcut);
+addPanelDivider();
 
 refreshDashboard();
 setInterval(refreshDashboard, DASHBOARD_PERIOD_MS);
 
-codeInput.value = EXAMPLE_PROGRAM;
+editor.setText(EXAMPLE_PROGRAM);
 
 console.log(VERSION_BANNER);
 console.log(AUTHORS);

@@ -58,28 +58,30 @@ test(
 test(
     'development-mode estimates count only code lines and the function and loop patterns',
     async (t) => {
+        // The output lines and the size are what the user reads: 1.2 lines out per code line
+        // and 1.5 bytes per character of the trimmed text, rounded down.
         const cases = [
-            // [source, functions, loops, lines_in]
-            ['static int helper(int x) {\n    return x;\n}', 1, 0, 3],
-            ['int *make(void);\nchar* name(void);', 0, 0, 2],
-            ['    compute(a, b);\n    // int commented(void);\n#define N 4', 0, 0, 1],
-            ['for(;;) {}\nwhile (x) {}\nformat(x);\nfor (i = 0; i < n; i++) {}', 0, 3, 4],
-            ['\n\n   \nvoid f (void) { while(1) {} }\n', 1, 1, 1],
+            // [source, functions, loops, lines in, lines out, .jex bytes]
+            ['static int helper(int x) {\n    return x;\n}', 1, 0, 3, 3, 63],
+            ['int *make(void);\nchar* name(void);', 0, 0, 2, 2, 51],
+            ['    compute(a, b);\n    // int commented(void);\n#define N 4', 0, 0, 1, 1, 81],
+            ['for(;;) {}\nwhile (x) {}\nformat(x);\nfor (i = 0; i < n; i++) {}', 0, 3, 4, 4, 91],
+            ['\n\n   \nvoid f (void) { while(1) {} }\n', 1, 1, 1, 1, 43],
+            ['a;\nb;\nc;\nd;\ne;', 0, 0, 5, 6, 21],
         ];
-        for (const [source, functions, loops, linesIn] of cases) {
+        for (const [source, functions, loops, linesIn, linesOut, jexSize] of cases) {
             const page = await openPage(t, {clock: true});
             await setEditor(page, source);
             await page.click('#encode-btn');
             await page.clock.runFor(500);
             const lines = await logTexts(page);
-            const trimmed = source.trim();
             assert.deepEqual(
                 lines.slice(2, 7),
                 [
                     '\n  Functions: ' + functions,
                     '  Loops:     ' + loops,
-                    `  Lines:     ${linesIn} C \u2192 ${Math.floor(linesIn * 1.2)} .v`,
-                    `  .jex:      ${Math.floor(trimmed.length * 1.5)} bytes`,
+                    `  Lines:     ${linesIn} C \u2192 ${linesOut} .v`,
+                    `  .jex:      ${jexSize} bytes`,
                     '  Binary:    55192 bytes',
                 ],
                 JSON.stringify(source));

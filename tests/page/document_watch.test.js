@@ -194,3 +194,37 @@ test('the bar shows the host\'s text and posts the choice under the generation',
     }
     assert.deepEqual(doc.page.errors, []);
 });
+
+test(
+    'the host\'s log lines are written by the page\'s log writer, the newest in view',
+    async (t) => {
+        const doc = await openDocument(t);
+        await doc.page.evaluate(() => {
+            for (let i = 0; i < 200; i++) {
+                const line = document.createElement('span');
+                line.textContent = 'earlier ' + i + '\n';
+                document.getElementById('output-content').append(line);
+            }
+        });
+        assert.equal(await doc.ask({verb: 'log', line: 'Saved as a.c', kind: 'warn'}), null);
+        await doc.ask({verb: 'log', line: 'Opened b.c'});
+        await doc.ask({verb: 'log', line: ''});
+        await doc.ask(put('int b;', 1, {line: 'Restored b.c'}));
+        const {lines, inView} = await doc.page.evaluate(() => {
+            const output = document.getElementById('output');
+            const all = [...document.querySelectorAll('#output-content > *')];
+            const last = all[all.length - 1].getBoundingClientRect();
+            return {
+                lines: all.slice(199).map((line) => [line.textContent, line.className]),
+                inView: last.bottom <= output.getBoundingClientRect().bottom + 1,
+            };
+        });
+        assert.deepEqual(lines, [
+            ['earlier 199\n', ''],
+            ['Saved as a.c\n', 'warn'],
+            ['Opened b.c\n', 'info'],
+            ['Restored b.c\n', 'info'],
+        ]);
+        assert.ok(inView);
+        assert.deepEqual(doc.page.errors, []);
+    });

@@ -35,7 +35,8 @@ const editorValue = (page) => page.$eval('#code-input', (el) => el.value);
 
 for (const [where, options] of [['the plain page', {}], ['the studio', STUDIO]])
     test(
-        `every write of the whole text fires input, then text-replaced, in ${where}`, async (t) => {
+        `every write of the whole text fires input, then text-replaced, once each, in ${where}`,
+        async (t) => {
             const page = await openPage(t, options);
             await record(page);
             const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'jex-events-'));
@@ -55,12 +56,7 @@ for (const [where, options] of [['the plain page', {}], ['the studio', STUDIO]])
                 await (await chooser).setFiles(file);
                 await page.waitForFunction(
                     () => window.__events.some(([name]) => name === 'text-replaced'));
-                const seen = names(await events(page));
-                assert.equal(seen[seen.length - 1], 'text-replaced', what);
-                assert.ok(
-                    seen.slice(0, -1).length >= 1 &&
-                        seen.slice(0, -1).every((name) => name === 'input'),
-                    what);
+                assert.deepEqual(names(await events(page)), ['input', 'text-replaced'], what);
                 assert.equal(await editorValue(page), text.replace(/\r\n/g, '\n'), what);
             }
 

@@ -1,4 +1,4 @@
-// The divider between the editor and the output (the shell's panel_divider.js over the page):
+// The divider between the editor and the output (the page's own, in the plain page and the studio):
 // equal panels at start, dragged by the mouse, reset by a double-click, inert when stacked.
 'use strict';
 
@@ -27,7 +27,11 @@ async function drag(page, toX) {
 }
 
 test('the panels start equal and exactly as wide as without the divider', async (t) => {
-    const plain = await widths(await openPage(t));
+    // The page without its divider: no handle, and the panels' growth as the layout gives it.
+    const bare = await openPage(t);
+    await bare.evaluate(() => document.querySelector('.panel-divider').remove());
+    await bare.addStyleTag({content: '.main > .panel { flex-grow: 1 !important; }'});
+    const plain = await widths(bare);
     const page = await openPage(t, {shellScripts: SHELL_SCRIPTS, editor: EDITOR});
     const divided = await widths(page);
     assert.deepEqual(divided, plain);
@@ -37,31 +41,40 @@ test('the panels start equal and exactly as wide as without the divider', async 
     assert.ok(Math.abs(handle.x + handle.width / 2 - divided.editor) <= 1, JSON.stringify(handle));
 });
 
-test('dragging moves the boundary, within limits; a double-click resets it', async (t) => {
-    const page = await openPage(t, {shellScripts: SHELL_SCRIPTS, editor: EDITOR});
-    const start = await widths(page);
-    // [label, where the pointer is let go, the editor's width then (within 2 pixels)]. At either
-    // end a panel keeps 240 pixels, or what its content needs if that is more: the gutter
-    // beside the editor, the tiles above the log.
-    const cases = [
-        ['wider editor', 900, () => 900],
-        ['narrower editor', 500, () => 500],
-        ['not below the editor minimum', 10, (now) => Math.max(240, Math.min(now.editor, 260))],
-        [
-            'not below the output minimum', 1390,
-            (now) => start.main - Math.max(240, Math.min(now.output, 520))
-        ],
-    ];
-    for (const [label, toX, editorWidth] of cases) {
-        await drag(page, toX);
-        const now = await widths(page);
-        assert.ok(Math.abs(now.editor - editorWidth(now)) <= 2, `${label}: ${JSON.stringify(now)}`);
-        assert.ok(Math.abs(now.editor + now.output - start.main) <= 1, label);
-    }
-    await page.dblclick('.panel-divider');
-    assert.deepEqual(await widths(page), start);
-    assert.deepEqual(page.errors, []);
-});
+for (const [where, options] of [
+         ['the studio', {shellScripts: SHELL_SCRIPTS, editor: EDITOR}], ['the plain page', {}]])
+    test(
+        `dragging moves the boundary, within limits; a double-click resets it, in ${where}`,
+        async (t) => {
+            const page = await openPage(t, options);
+            const start = await widths(page);
+            // [label, where the pointer is let go, the editor's width then (within 2 pixels)]. At
+            // either end a panel keeps 240 pixels, or what its content needs if that is more: the
+            // gutter beside the editor, the tiles above the log.
+            const cases = [
+                ['wider editor', 900, () => 900],
+                ['narrower editor', 500, () => 500],
+                [
+                    'not below the editor minimum', 10,
+                    (now) => Math.max(240, Math.min(now.editor, 260))
+                ],
+                [
+                    'not below the output minimum', 1390,
+                    (now) => start.main - Math.max(240, Math.min(now.output, 520))
+                ],
+            ];
+            for (const [label, toX, editorWidth] of cases) {
+                await drag(page, toX);
+                const now = await widths(page);
+                assert.ok(
+                    Math.abs(now.editor - editorWidth(now)) <= 2,
+                    `${label}: ${JSON.stringify(now)}`);
+                assert.ok(Math.abs(now.editor + now.output - start.main) <= 1, label);
+            }
+            await page.dblclick('.panel-divider');
+            assert.deepEqual(await widths(page), start);
+            assert.deepEqual(page.errors, []);
+        });
 
 test('90-character lines fit beside a usable log once the editor is widened', async (t) => {
     const page = await openPage(t, {shellScripts: SHELL_SCRIPTS, editor: EDITOR});

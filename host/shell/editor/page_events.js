@@ -6,14 +6,12 @@
 //                                     jex-editor:text, detail: the text
 //   jex-editor:set-text, detail JSON {"text": "...", "history": "fresh" | "undoable",
 //                                     "place": "keep" (optional: caret line and scroll stay)}
-//                                   → replaces the whole text; fires `input`, then
-//                                     `text-replaced`, on the text area
+//                                   → the page's whole-text replace (`setText`, text_area.js):
+//                                     fires `input`, then `text-replaced`, on the text area
 //   jex-editor:command, detail NAME → runs the editor's command (commands.js)
 //   jex-editor:zoom, detail PERCENT → the editor's text at that size (25 to 400) of the page's
 //   jex-editor:ready                ← dispatched once the editor is there; the root element
 //                                     then carries data-jex-editor="ready" for late scripts
-import {notifyInput} from './text_area.js';
-
 const HISTORY_KINDS = ['fresh', 'undoable'];
 // The find bar's fields keep their own undo.
 const FIELD_COMMANDS = ['undo', 'redo'];
@@ -30,7 +28,8 @@ function readSetText(detail) {
     return request;
 }
 
-export function answerPageEvents(editor, textArea) {
+// `setText` is the page's whole-text replace (bindTextArea, text_area.js).
+export function answerPageEvents(editor, setText) {
     document.addEventListener('jex-editor:get-text', () => {
         document.dispatchEvent(new CustomEvent('jex-editor:text', {detail: editor.text()}));
     });
@@ -41,11 +40,9 @@ export function answerPageEvents(editor, textArea) {
                 'jex-editor:set-text needs {"text": string, "history": "fresh" or "undoable"}');
             return;
         }
-        editor.setText(
-            request.text.replace(/\r\n?/g, '\n'), request.history,
-            {quiet: true, keepPlace: request.place === 'keep'});
-        notifyInput(textArea);
-        textArea.dispatchEvent(new Event('text-replaced', {bubbles: true}));
+        setText(
+            request.text,
+            {undoable: request.history === 'undoable', keepPlace: request.place === 'keep'});
     });
     document.addEventListener('jex-editor:command', (event) => {
         const name = String(event.detail);

@@ -105,17 +105,11 @@
             longestTimer = setTimeout(reportIfChanged, LONGEST_WAIT_MS);
     }, true);
 
-    const log = (text, kind) => {
-        const output = document.getElementById('output');
-        const content = document.getElementById('output-content');
-        if (!content || !text)
-            return;
-        const line = document.createElement('span');
-        line.textContent = text + '\n';
-        line.className = kind || 'info';
-        content.appendChild(line);
-        if (output)
-            output.scrollTop = output.scrollHeight;
+    // The page's own log writer writes the line (src/main.js): this world cannot call it.
+    const log = (line, kind) => {
+        if (line)
+            document.dispatchEvent(
+                new CustomEvent('jex-page:log', {detail: JSON.stringify({line, kind})}));
     };
 
     // The last text put in for the host, and what it replaced, until the host either took it or
