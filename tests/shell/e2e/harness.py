@@ -24,6 +24,25 @@ from selenium.webdriver.webkitgtk.service import Service
 
 STUDIO = os.environ.get("JEX_STUDIO", "")
 
+# The window's title while no file is open.
+PRODUCT_TITLE = "JEX Studio \u2014 Quorvane"
+
+
+def titled(name, modified=False):
+    """The window's title while the document is the file `name`, with the mark of unsaved
+    changes in front when `modified`."""
+    return ("\u2022 " if modified else "") + f"{name} \u2014 {PRODUCT_TITLE}"
+
+
+def read(path):
+    with open(path, "rb") as source:
+        return source.read()
+
+
+def write(path, data):
+    with open(path, "wb") as out:
+        out.write(data)
+
 
 def project_version():
     """The version set in the top-level CMakeLists.txt (ctest passes it as JEX_VERSION)."""
@@ -119,6 +138,71 @@ def wait_for(predicate, timeout, interval=0.05):
         time.sleep(interval)
         value = predicate()
     return value
+
+
+def xdotool(display, *args, check=False):
+    """Runs xdotool on `display`; its standard output."""
+    return subprocess.run(["xdotool", *args], env=dict(os.environ, DISPLAY=display.name),
+                          capture_output=True, text=True, check=check).stdout
+
+
+def press_keys(display, *names, delay=30):
+    """Real X key events (xdotool's names) to the window that has the input focus: GTK ignores
+    synthetic events sent to one window, so they go through the X test extension."""
+    xdotool(display, "key", "--delay", str(delay), *names, check=True)
+
+
+def type_keys(display, text, delay=30):
+    """Types `text` as real X key events into the window that has the input focus."""
+    xdotool(display, "type", "--delay", str(delay), text, check=True)
+
+
+def studio_windows(display):
+    """The visible top-level windows of the studios on `display`: main windows and dialogs.
+    (GTK sets no _NET_WM_PID without a window manager, so they are found by class.)"""
+    return [int(w) for w in xdotool(display, "search", "--onlyvisible", "--class",
+                                    "^jex-studio$").split()]
+
+
+def dialogs(display, main_window):
+    """The studio's windows that are up beside its main window `main_window`, oldest first."""
+    return [w for w in studio_windows(display) if w != int(main_window)]
+
+
+def focused_window(display):
+    found = xdotool(display, "getwindowfocus").strip()
+    return int(found) if found.isdigit() else None
+
+
+def focus_dialog(display, main_window, timeout=10):
+    """Waits for a dialog of the studio whose main window is `main_window` and gives it the
+    keyboard (nothing else does without a window manager); its window. The keys that follow go
+    to it, in order: the X server queues them behind the focus change."""
+    shown = wait_for(lambda: dialogs(display, main_window), timeout)
+    if not shown:
+        raise AssertionError("no dialog came up")
+    dialog = shown[-1]
+    xdotool(display, "windowfocus", "--sync", str(dialog), check=True)
+    if not wait_for(lambda: focused_window(display) == dialog, timeout):
+        raise AssertionError(f"the dialog {dialog} did not take the keyboard")
+    return dialog
+
+
+def choose_in_open_dialog(display, main_window, path):
+    """Names `path` in the Open dialog: Ctrl+L opens the GTK file chooser's location field,
+    which takes a full path."""
+    focus_dialog(display, main_window)
+    press_keys(display, "ctrl+l")
+    type_keys(display, path, delay=15)
+    press_keys(display, "Return")
+
+
+def choose_in_save_dialog(display, main_window, path):
+    """Names `path` in the Save As dialog: its name field has the focus and takes a full path."""
+    focus_dialog(display, main_window)
+    press_keys(display, "ctrl+a")
+    type_keys(display, path, delay=15)
+    press_keys(display, "Return")
 
 
 def base_env(workdir):
@@ -562,3 +646,19 @@ class StudioTestCase(unittest.TestCase):
     def tearDownClass(cls):
         cls.studio.__exit__(None, None, None)
         cls.display.__exit__(None, None, None)
+
+    def focus_window(self):
+        """Gives the studio's window the keyboard, for the real keys that follow; its window."""
+        window = wait_for(self.studio._window, 10)
+        self.assertTrue(window, "no window of the studio on " + self.display.name)
+        self.xdotool("windowfocus", "--sync", window)
+        return window
+
+    def xdotool(self, *args):
+        return xdotool(self.display, *args, check=True)
+
+    def keys(self, *names):
+        press_keys(self.display, *names)
+
+    def type_text(self, text):
+        type_keys(self.display, text)

@@ -60,8 +60,7 @@ class RecoveryTest(OutsideTestCase):
     def test_a_killed_studios_text_comes_back_but_never_from_a_studio_that_runs(self):
         first = self.outside()
         first.type_in_editor("// typed before the kill")
-        self.assertTrue(wait_for(lambda: any(c["text"].endswith("// typed before the kill")
-                                             for c in first.copies()), 10), first.copies())
+        self.assertTrue(first.wait_copy_ending("// typed before the kill"), first.copies())
         typed = next(c["text"] for c in first.copies() if c["text"].endswith("the kill"))
 
         # The first one still runs: its copy is not another studio's to take.
@@ -138,8 +137,7 @@ class RecoveryTest(OutsideTestCase):
         fake_program(bin_dir, "python3", FAKE_PYTHON)
         studio = self.outside(path_prepend=bin_dir)
         studio.type_in_editor("// survives the page")
-        self.assertTrue(wait_for(lambda: any(c["text"].endswith("// survives the page")
-                                             for c in studio.copies()), 10), studio.copies())
+        self.assertTrue(studio.wait_copy_ending("// survives the page"), studio.copies())
         typed = studio.copies()[0]["text"]
 
         # An encode is still running when the page dies; its late answer must go nowhere.
@@ -172,8 +170,7 @@ class RecoveryTest(OutsideTestCase):
     def test_a_page_that_keeps_dying_is_not_restarted_again_and_again(self):
         studio = self.outside()
         studio.type_in_editor("// kept")
-        self.assertTrue(wait_for(lambda: any(c["text"].endswith("// kept")
-                                             for c in studio.copies()), 10), studio.copies())
+        self.assertTrue(studio.wait_copy_ending("// kept"), studio.copies())
         for _ in range(3):
             page = wait_for(studio.web_process, 20)
             self.assertTrue(page)
@@ -185,7 +182,7 @@ class RecoveryTest(OutsideTestCase):
         time.sleep(2)
         self.assertIsNone(studio.web_process())
         self.assertIsNone(studio.process.poll())
-        self.assertTrue(any(c["text"].endswith("// kept") for c in studio.copies()))
+        self.assertTrue(studio.has_copy_ending("// kept"))
 
 
 if __name__ == "__main__":
