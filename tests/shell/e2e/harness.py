@@ -6,11 +6,14 @@ and exit status, so tests can check how the process ended and what it left behin
 """
 
 import contextlib
+import ctypes
+import ctypes.util
 import os
 import re
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -164,9 +167,76 @@ def studio_windows(display):
                                     "^jex-studio$").split()]
 
 
+# Xlib's default error handler ends the process: a request to a window that has just closed
+# must only fail that request.
+_IGNORE_X_ERRORS = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(
+    lambda display, event: 0)
+
+
+def _transient_for(display, windows):
+    """window -> the window it is a dialog of (its WM_TRANSIENT_FOR), for each of `windows`."""
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    x11.XSetErrorHandler.argtypes = [ctypes.c_void_p]
+    x11.XSetErrorHandler(ctypes.cast(_IGNORE_X_ERRORS, ctypes.c_void_p))
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XGetTransientForHint.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
+                                         ctypes.POINTER(ctypes.c_ulong)]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    connection = x11.XOpenDisplay(display.name.encode())
+    if not connection:
+        return {}
+    owners = {}
+    try:
+        for window in windows:
+            owner = ctypes.c_ulong(0)
+            if x11.XGetTransientForHint(connection, window, ctypes.byref(owner)):
+                owners[window] = owner.value
+    finally:
+        x11.XCloseDisplay(connection)
+    return owners
+
+
 def dialogs(display, main_window):
-    """The studio's windows that are up beside its main window `main_window`, oldest first."""
-    return [w for w in studio_windows(display) if w != int(main_window)]
+    """The dialogs that are up over the studio's main window `main_window`, or over one of its
+    dialogs (the chooser's question whether to replace a file): its visible windows that are
+    transient for it, the one on top last. An automation session may show other windows of its
+    own, which are none of these."""
+    main = int(main_window)
+    shown = [w for w in studio_windows(display) if w != main]
+    owners = _transient_for(display, shown)
+
+    def depth(window):
+        """1 for a dialog over the main window, 2 for one over that, ...; None for others."""
+        for steps in range(1, 6):
+            window = owners.get(window)
+            if window == main:
+                return steps
+            if window is None:
+                return None
+        return None
+    # The one over the others last: the one that takes the keys.
+    return sorted((w for w in shown if depth(w)), key=depth)
+
+
+# Reads the display's primary selection through GTK (Debian's python3-gi, beside the X server's
+# own test tools): a label of the window itself has no other way out.
+_READ_PRIMARY = """
+import gi
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gdk, Gtk
+print(Gtk.Clipboard.get(Gdk.SELECTION_PRIMARY).wait_for_text() or "", end="")
+"""
+
+
+def primary_selection(display):
+    """The text selected on `display` (its primary selection), or ""."""
+    env = dict(os.environ, DISPLAY=display.name, NO_AT_BRIDGE="1",
+               DBUS_SESSION_BUS_ADDRESS="disabled:")
+    with contextlib.suppress(subprocess.TimeoutExpired):
+        return subprocess.run([sys.executable, "-c", _READ_PRIMARY], env=env,
+                              capture_output=True, text=True, timeout=10).stdout
+    return ""
 
 
 def focused_window(display):

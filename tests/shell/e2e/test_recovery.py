@@ -10,11 +10,13 @@ import tempfile
 import time
 import unittest
 
-from harness import EDITOR, Studio, fake_program, wait_for
+from harness import EDITOR, Studio, fake_program, primary_selection, wait_for
 from outside import PRODUCT_TITLE, OutsideStudio, OutsideTestCase
 
 RESTORED = "\u267b\ufe0f Restored unsaved text from the last session"
 RESTARTED = "\u267b\ufe0f The page stopped unexpectedly and was restarted"
+PAGE_GIVEN_UP = ("The page stopped unexpectedly three times within a minute, so it was not "
+                 "started again.")
 
 # A stand-in interpreter: the encode keeps a copy of the source it was given (and waits first
 # while the file "slow" exists); everything else finds nothing.
@@ -179,7 +181,15 @@ class RecoveryTest(OutsideTestCase):
             time.sleep(2)
             os.kill(page, signal.SIGKILL)
             wait_for(lambda: studio.web_process() != page, 10)
-        time.sleep(2)
+        # The window shows why in the page's place; Tab gives its message the keyboard, which
+        # selects it, as a user would to copy it.
+        def message():
+            studio.focus()
+            studio.keys("Tab")
+            return primary_selection(self.display)
+        self.assertTrue(wait_for(lambda: message().startswith(PAGE_GIVEN_UP), 20),
+                        primary_selection(self.display))
+        self.assertIn("\nThe editor's text is kept in ", primary_selection(self.display))
         self.assertIsNone(studio.web_process())
         self.assertIsNone(studio.process.poll())
         self.assertTrue(studio.has_copy_ending("// kept"))
