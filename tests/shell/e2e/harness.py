@@ -223,6 +223,7 @@ def dialogs(display, main_window):
 # own test tools): a label of the window itself has no other way out.
 _READ_PRIMARY = """
 import gi
+gi.require_version("Gdk", "3.0")
 gi.require_version("Gtk", "3.0")
 from gi.repository import Gdk, Gtk
 print(Gtk.Clipboard.get(Gdk.SELECTION_PRIMARY).wait_for_text() or "", end="")
@@ -231,11 +232,11 @@ print(Gtk.Clipboard.get(Gdk.SELECTION_PRIMARY).wait_for_text() or "", end="")
 
 def primary_selection(display):
     """The text selected on `display` (its primary selection), or ""."""
-    env = dict(os.environ, DISPLAY=display.name, NO_AT_BRIDGE="1",
-               DBUS_SESSION_BUS_ADDRESS="disabled:")
+    env = dict(os.environ, DISPLAY=display.name, NO_AT_BRIDGE="1")
     with contextlib.suppress(subprocess.TimeoutExpired):
-        return subprocess.run([sys.executable, "-c", _READ_PRIMARY], env=env,
-                              capture_output=True, text=True, timeout=10).stdout
+        done = subprocess.run([sys.executable, "-c", _READ_PRIMARY], env=env,
+                              capture_output=True, text=True, timeout=10)
+        return done.stdout
     return ""
 
 
