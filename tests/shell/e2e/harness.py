@@ -230,6 +230,23 @@ print(Gtk.Clipboard.get(Gdk.SELECTION_PRIMARY).wait_for_text() or "", end="")
 """
 
 
+# Takes the primary selection and ends, which leaves it empty: a later selection is then the
+# only text there.
+_CLEAR_PRIMARY = """
+import gi
+gi.require_version("Gdk", "3.0")
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gdk, Gtk
+Gtk.Clipboard.get(Gdk.SELECTION_PRIMARY).set_text("", 0)
+"""
+
+
+def clear_primary_selection(display):
+    env = dict(os.environ, DISPLAY=display.name, NO_AT_BRIDGE="1")
+    subprocess.run([sys.executable, "-c", _CLEAR_PRIMARY], env=env, capture_output=True,
+                   timeout=10, check=True)
+
+
 def primary_selection(display):
     """The text selected on `display` (its primary selection), or ""."""
     env = dict(os.environ, DISPLAY=display.name, NO_AT_BRIDGE="1")

@@ -10,7 +10,8 @@ import tempfile
 import time
 import unittest
 
-from harness import EDITOR, Studio, fake_program, primary_selection, wait_for
+from harness import (EDITOR, Studio, clear_primary_selection, fake_program, primary_selection,
+                     wait_for)
 from outside import PRODUCT_TITLE, OutsideStudio, OutsideTestCase
 
 RESTORED = "\u267b\ufe0f Restored unsaved text from the last session"
@@ -176,9 +177,16 @@ class RecoveryTest(OutsideTestCase):
         for _ in range(3):
             page = wait_for(studio.web_process, 20)
             self.assertTrue(page)
-            # Let it finish starting: WebKit aborts the whole program when a web process dies
-            # while its launcher still waits for the pid (measured: killed 0.2 s after spawn).
-            time.sleep(2)
+            # Killed only once it has finished starting, with the kept text (WebKit aborts the
+            # whole program when a web process dies while its launcher still waits for the pid;
+            # measured: killed 0.2 s after spawn): once Select All there selects the text.
+            clear_primary_selection(self.display)
+
+            def page_selects_the_text():
+                studio.focus()
+                studio.keys("ctrl+a")
+                return "// kept" in primary_selection(self.display)
+            self.assertTrue(wait_for(page_selects_the_text, 30), "the page did not come back")
             os.kill(page, signal.SIGKILL)
             wait_for(lambda: studio.web_process() != page, 10)
         # The window shows why in the page's place; Tab gives its message the keyboard, which
