@@ -7,7 +7,7 @@ build=(build-essential cmake pkg-config python3 libgtk-3-dev libwebkit2gtk-4.1-d
 run=(xvfb xauth fonts-noto-color-emoji)
 test=(acl googletest libgtest-dev libgmock-dev xvfb xauth webkit2gtk-driver imagemagick xdotool
       chromium fonts-noto-color-emoji desktop-file-utils appstream dpkg-dev file clang libclang-rt-14-dev hyperfine
-      python3-selenium weston libxtst-dev libxext-dev clang-format)
+      python3-selenium python3-gi gir1.2-gtk-3.0 weston libxtst-dev libxext-dev clang-format)
 
 case "${1:-}" in
     run) wanted=("${build[@]}" "${run[@]}") ;;

@@ -5,6 +5,9 @@ The studio is started by WebKitWebDriver through a small wrapper script that rec
 and exit status, so tests can check how the process ended and what it left behind.
 """
 
+import contextlib
+import ctypes
+import ctypes.util
 import os
 import re
 import subprocess
@@ -22,6 +25,25 @@ import studio_driver  # noqa: E402
 from studio_driver import (STUDIO, WEB_PROCESS_NAME, Display, alive, base_env,  # noqa: E402,F401
                            descendants, fake_program, process_name, processes, smaps_rollup,
                            wait_for, web_processes)
+
+# The window's title while no file is open.
+PRODUCT_TITLE = "JEX Studio \u2014 Quorvane"
+
+
+def titled(name, modified=False):
+    """The window's title while the document is the file `name`, with the mark of unsaved
+    changes in front when `modified`."""
+    return ("\u2022 " if modified else "") + f"{name} \u2014 {PRODUCT_TITLE}"
+
+
+def read(path):
+    with open(path, "rb") as source:
+        return source.read()
+
+
+def write(path, data):
+    with open(path, "wb") as out:
+        out.write(data)
 
 
 def project_version():
@@ -108,6 +130,156 @@ function offsetOf(node, offset) {
 
 def _editor_script(body):
     return _EDITOR_DOM + body
+
+
+def xdotool(display, *args, check=False):
+    """Runs xdotool on `display`; its standard output."""
+    return subprocess.run(["xdotool", *args], env=dict(os.environ, DISPLAY=display.name),
+                          capture_output=True, text=True, check=check).stdout
+
+
+def press_keys(display, *names, delay=30):
+    """Real X key events (xdotool's names) to the window that has the input focus: GTK ignores
+    synthetic events sent to one window, so they go through the X test extension."""
+    xdotool(display, "key", "--delay", str(delay), *names, check=True)
+
+
+def type_keys(display, text, delay=30):
+    """Types `text` as real X key events into the window that has the input focus."""
+    xdotool(display, "type", "--delay", str(delay), text, check=True)
+
+
+def studio_windows(display):
+    """The visible top-level windows of the studios on `display`: main windows and dialogs.
+    (GTK sets no _NET_WM_PID without a window manager, so they are found by class.)"""
+    return [int(w) for w in xdotool(display, "search", "--onlyvisible", "--class",
+                                    "^jex-studio$").split()]
+
+
+# Xlib's default error handler ends the process: a request to a window that has just closed
+# must only fail that request.
+_IGNORE_X_ERRORS = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(
+    lambda display, event: 0)
+
+
+def _transient_for(display, windows):
+    """window -> the window it is a dialog of (its WM_TRANSIENT_FOR), for each of `windows`."""
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    x11.XSetErrorHandler.argtypes = [ctypes.c_void_p]
+    x11.XSetErrorHandler(ctypes.cast(_IGNORE_X_ERRORS, ctypes.c_void_p))
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XGetTransientForHint.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
+                                         ctypes.POINTER(ctypes.c_ulong)]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    connection = x11.XOpenDisplay(display.name.encode())
+    if not connection:
+        return {}
+    owners = {}
+    try:
+        for window in windows:
+            owner = ctypes.c_ulong(0)
+            if x11.XGetTransientForHint(connection, window, ctypes.byref(owner)):
+                owners[window] = owner.value
+    finally:
+        x11.XCloseDisplay(connection)
+    return owners
+
+
+def dialogs(display, main_window):
+    """The dialogs that are up over the studio's main window `main_window`, or over one of its
+    dialogs (the chooser's question whether to replace a file): its visible windows that are
+    transient for it, the one on top last. An automation session may show other windows of its
+    own, which are none of these."""
+    main = int(main_window)
+    shown = [w for w in studio_windows(display) if w != main]
+    owners = _transient_for(display, shown)
+
+    def depth(window):
+        """1 for a dialog over the main window, 2 for one over that, ...; None for others."""
+        for steps in range(1, 6):
+            window = owners.get(window)
+            if window == main:
+                return steps
+            if window is None:
+                return None
+        return None
+    # The one over the others last: the one that takes the keys.
+    return sorted((w for w in shown if depth(w)), key=depth)
+
+
+# Reads the display's primary selection through GTK (Debian's python3-gi, beside the X server's
+# own test tools): a label of the window itself has no other way out.
+_READ_PRIMARY = """
+import gi
+gi.require_version("Gdk", "3.0")
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gdk, Gtk
+print(Gtk.Clipboard.get(Gdk.SELECTION_PRIMARY).wait_for_text() or "", end="")
+"""
+
+
+# Takes the primary selection and ends, which leaves it empty: a later selection is then the
+# only text there.
+_CLEAR_PRIMARY = """
+import gi
+gi.require_version("Gdk", "3.0")
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gdk, Gtk
+Gtk.Clipboard.get(Gdk.SELECTION_PRIMARY).set_text("", 0)
+"""
+
+
+def clear_primary_selection(display):
+    env = dict(os.environ, DISPLAY=display.name, NO_AT_BRIDGE="1")
+    subprocess.run([sys.executable, "-c", _CLEAR_PRIMARY], env=env, capture_output=True,
+                   timeout=10, check=True)
+
+
+def primary_selection(display):
+    """The text selected on `display` (its primary selection), or ""."""
+    env = dict(os.environ, DISPLAY=display.name, NO_AT_BRIDGE="1")
+    with contextlib.suppress(subprocess.TimeoutExpired):
+        done = subprocess.run([sys.executable, "-c", _READ_PRIMARY], env=env,
+                              capture_output=True, text=True, timeout=10)
+        return done.stdout
+    return ""
+
+
+def focused_window(display):
+    found = xdotool(display, "getwindowfocus").strip()
+    return int(found) if found.isdigit() else None
+
+
+def focus_dialog(display, main_window, timeout=10):
+    """Waits for a dialog of the studio whose main window is `main_window` and gives it the
+    keyboard (nothing else does without a window manager); its window. The keys that follow go
+    to it, in order: the X server queues them behind the focus change."""
+    shown = wait_for(lambda: dialogs(display, main_window), timeout)
+    if not shown:
+        raise AssertionError("no dialog came up")
+    dialog = shown[-1]
+    xdotool(display, "windowfocus", "--sync", str(dialog), check=True)
+    if not wait_for(lambda: focused_window(display) == dialog, timeout):
+        raise AssertionError(f"the dialog {dialog} did not take the keyboard")
+    return dialog
+
+
+def choose_in_open_dialog(display, main_window, path):
+    """Names `path` in the Open dialog: Ctrl+L opens the GTK file chooser's location field,
+    which takes a full path."""
+    focus_dialog(display, main_window)
+    press_keys(display, "ctrl+l")
+    type_keys(display, path, delay=15)
+    press_keys(display, "Return")
+
+
+def choose_in_save_dialog(display, main_window, path):
+    """Names `path` in the Save As dialog: its name field has the focus and takes a full path."""
+    focus_dialog(display, main_window)
+    press_keys(display, "ctrl+a")
+    type_keys(display, path, delay=15)
+    press_keys(display, "Return")
 
 
 # Lines that WebKit's own processes print on standard error, whatever program embeds them: the
@@ -319,3 +491,19 @@ class StudioTestCase(unittest.TestCase):
     def tearDownClass(cls):
         cls.studio.__exit__(None, None, None)
         cls.display.__exit__(None, None, None)
+
+    def focus_window(self):
+        """Gives the studio's window the keyboard, for the real keys that follow; its window."""
+        window = wait_for(self.studio._window, 10)
+        self.assertTrue(window, "no window of the studio on " + self.display.name)
+        self.xdotool("windowfocus", "--sync", window)
+        return window
+
+    def xdotool(self, *args):
+        return xdotool(self.display, *args, check=True)
+
+    def keys(self, *names):
+        press_keys(self.display, *names)
+
+    def type_text(self, text):
+        type_keys(self.display, text)

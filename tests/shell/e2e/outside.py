@@ -16,9 +16,9 @@ import tempfile
 import time
 import unittest
 
-from harness import STUDIO, Display, base_env, wait_for, web_processes
-
-PRODUCT_TITLE = "JEX Studio \u2014 Quorvane"
+from harness import (PRODUCT_TITLE, STUDIO, Display, base_env, choose_in_open_dialog,
+                     choose_in_save_dialog, dialogs, focus_dialog, studio_windows, titled,
+                     wait_for, web_processes)
 
 
 # Xlib's default error handler ends the process: a request to a window that is already gone
@@ -156,24 +156,20 @@ class OutsideStudio:
         return self.title()
 
     def windows(self):
-        """The studio's visible top-level windows: the main one, plus any dialog that is up.
-        (GTK sets no _NET_WM_PID without a window manager, so they are found by class.)"""
-        return self._xdotool("search", "--onlyvisible", "--class", "^jex-studio$").split()
+        """The studio's visible top-level windows: the main one, plus any dialog that is up."""
+        return [str(w) for w in studio_windows(self.display)]
 
     def dialog_titles(self):
         """The titles of the dialogs that are up: "Open", "Save As", "" for a message."""
-        return [self._xdotool("getwindowname", w).rstrip("\n") for w in self.windows()
-                if int(w) != self.window]
+        return [self._xdotool("getwindowname", str(w)).rstrip("\n")
+                for w in dialogs(self.display, self.window)]
 
     def wait_dialog(self, shown=True, timeout=10):
-        return wait_for(lambda: (len(self.windows()) > 1) == shown, timeout)
+        return wait_for(lambda: bool(dialogs(self.display, self.window)) == shown, timeout)
 
     def answer_dialog(self, *keys):
-        """Keys to the dialog that is up (without a window manager, nothing gives it the
-        focus by itself)."""
-        dialogs = [w for w in self.windows() if int(w) != self.window]
-        if dialogs:
-            self._xdotool("windowfocus", "--sync", dialogs[-1])
+        """Keys to the dialog that is up, once it has the keyboard."""
+        focus_dialog(self.display, self.window)
         self.keys(*keys)
 
     def focus(self):
@@ -197,23 +193,16 @@ class OutsideStudio:
         self.type(text)
 
     def choose_in_open_dialog(self, path):
-        """Ctrl+L opens the location field of the GTK file chooser, which takes a full path."""
-        self.wait_dialog()
-        time.sleep(0.3)
-        self.keys("ctrl+l")
-        time.sleep(0.3)
-        self.type(path)
-        time.sleep(0.3)
-        self.keys("Return")
+        choose_in_open_dialog(self.display, self.window, path)
 
     def choose_in_save_dialog(self, path):
-        """The name field has the focus and takes a full path."""
-        self.wait_dialog()
-        time.sleep(0.3)
-        self.keys("ctrl+a")
-        self.type(path)
-        time.sleep(0.3)
-        self.keys("Return")
+        choose_in_save_dialog(self.display, self.window, path)
+
+    def open_file(self, path):
+        """Open (Ctrl+O) with `path` named in its dialog."""
+        self.focus()
+        self.keys("ctrl+o")
+        self.choose_in_open_dialog(path)
 
     def close_from_window_manager(self):
         _send_delete_request(self.display.name, self.window)
@@ -229,6 +218,13 @@ class OutsideStudio:
 
     def wait_copy_text(self, text, timeout=10):
         return wait_for(lambda: any(copy["text"] == text for copy in self.copies()), timeout)
+
+    def has_copy_ending(self, end):
+        """Whether a recovery copy's text ends with `end`."""
+        return any(copy["text"].endswith(end) for copy in self.copies())
+
+    def wait_copy_ending(self, end, timeout=10):
+        return wait_for(lambda: self.has_copy_ending(end), timeout)
 
     def web_process(self):
         """The page's web process, sandboxed or not; None while there is none."""
@@ -258,6 +254,26 @@ class OutsideTestCase(unittest.TestCase):
     def tearDownClass(cls):
         cls.hold.close()
         cls.display.__exit__(None, None, None)
+
+    def start(self, **options):
+        """A studio on the class's display, ended when the test ends."""
+        studio = OutsideStudio(self.display, **options)
+        self.addCleanup(studio.__exit__, None, None, None)
+        return studio.__enter__()
+
+    def folder(self):
+        """An empty folder, removed when the test ends."""
+        path = tempfile.mkdtemp(prefix="jex-files-")
+        self.addCleanup(shutil.rmtree, path, True)
+        return path
+
+    def open_file(self, studio, path, expect_question=False):
+        """Opens `path` through the Open dialog; unless a question is expected first, the title
+        then names the file."""
+        studio.open_file(path)
+        if not expect_question:
+            name = os.path.basename(path)
+            self.assertEqual(studio.wait_title(titled(name)), titled(name))
 
 
 def drop_file(test, display, drag_source, path):

@@ -11,8 +11,8 @@ import unittest
 
 from selenium.webdriver.common.action_chains import ActionChains
 
-from harness import Display, Studio, wait_for
-from outside import PRODUCT_TITLE, OutsideStudio, OutsideTestCase
+from harness import PRODUCT_TITLE, Display, Studio, wait_for, xdotool
+from outside import OutsideStudio, OutsideTestCase
 
 SHORTCUTS_TITLE = "Keyboard Shortcuts"
 PAGE_HEIGHT = 900
@@ -50,11 +50,6 @@ class Frame:
     def brightness(self):
         sample = list(self.rgb())
         return sum((r + g + b) / 3 for r, g, b in sample) / len(sample)
-
-
-def xdotool(display, *args):
-    return subprocess.run(["xdotool", *args], env=dict(os.environ, DISPLAY=display.name),
-                          capture_output=True, text=True).stdout
 
 
 def geometry(display, window):

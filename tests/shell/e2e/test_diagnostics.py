@@ -4,7 +4,6 @@ and the system compiler."""
 import os
 import re
 import shutil
-import subprocess
 import tempfile
 import unittest
 
@@ -119,20 +118,13 @@ class DiagnosticsTest(StudioTestCase):
         self.assertTrue(wait_for(lambda: tooltip() and "error: " in tooltip(), 5), tooltip())
 
         # F8 and Shift+F8 go from one diagnostic to the next and back, with real keys.
-        keys = lambda *names: subprocess.run(
-            ["xdotool", "key", "--delay", "30", *names],
-            env=dict(os.environ, DISPLAY=self.display.name), check=True)
-        window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "JEX Studio"],
-                                env=dict(os.environ, DISPLAY=self.display.name),
-                                capture_output=True, text=True).stdout.split()[0]
-        subprocess.run(["xdotool", "windowfocus", "--sync", window],
-                       env=dict(os.environ, DISPLAY=self.display.name), check=True)
+        self.focus_window()
         missing = BROKEN.split("\n")[7].index("missing") + 1
-        keys("ctrl+Home")
+        self.keys("ctrl+Home")
         steps = [("F8", [line, column]), ("F8", [8, missing]), ("shift+F8", [line, column])]
         for key, place in steps:
             with self.subTest(key=key):
-                keys(key)
+                self.keys(key)
                 wait_for(lambda: self.caret() == [True, *place], 5)
                 self.assertEqual(self.caret(), [True, *place])
 

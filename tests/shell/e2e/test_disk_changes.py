@@ -5,48 +5,16 @@ when nothing is unsaved, and Save with a stopped web process writing nothing."""
 import os
 import signal
 import subprocess
-import tempfile
 import unittest
 
-
-from harness import EDITOR, Studio, wait_for, web_processes
-from outside import PRODUCT_TITLE, OutsideStudio, OutsideTestCase, drop_file
+from harness import (EDITOR, Studio, dialogs, focus_dialog, press_keys, read, titled, wait_for,
+                     web_processes, write)
+from outside import OutsideTestCase, drop_file
 
 DRAG_SOURCE = os.environ.get("JEX_DRAG_SOURCE", "")
 
 
-def titled(name, modified=False):
-    return ("\u2022 " if modified else "") + f"{name} \u2014 {PRODUCT_TITLE}"
-
-
-def write(path, data):
-    with open(path, "wb") as out:
-        out.write(data)
-
-
-def read(path):
-    with open(path, "rb") as source:
-        return source.read()
-
-
 class DiskChangeTest(OutsideTestCase):
-    def folder(self):
-        path = tempfile.mkdtemp(prefix="jex-disk-")
-        self.addCleanup(subprocess.run, ["rm", "-rf", path])
-        return path
-
-    def start(self):
-        studio = OutsideStudio(self.display)
-        self.addCleanup(studio.__exit__, None, None, None)
-        return studio.__enter__()
-
-    def open_file(self, studio, path):
-        studio.focus()
-        studio.keys("ctrl+o")
-        studio.choose_in_open_dialog(path)
-        name = os.path.basename(path)
-        self.assertEqual(studio.wait_title(titled(name)), titled(name))
-
     def test_a_file_replaced_by_a_folder_or_a_pipe_makes_the_document_unsaved(self):
         for replace in (os.mkdir, os.mkfifo):
             with self.subTest(replace.__name__):
@@ -107,9 +75,7 @@ class ReloadTest(OutsideTestCase):
     """Under WebDriver, to see the bar and the editor."""
 
     def driven_with(self, text):
-        folder = tempfile.mkdtemp(prefix="jex-reload-")
-        self.addCleanup(subprocess.run, ["rm", "-rf", folder])
-        path = os.path.join(folder, "a.c")
+        path = os.path.join(self.folder(), "a.c")
         write(path, text)
         studio = Studio(self.display).__enter__()
         self.addCleanup(studio.__exit__, None, None, None)
@@ -152,13 +118,6 @@ class ReloadTest(OutsideTestCase):
             "const bar = document.querySelector('.disk-bar');"
             "return bar && !bar.hidden ? bar.querySelector('.disk-bar-text').textContent : null")
 
-    def studio_windows(self):
-        """The visible windows of studios on the display (a dialog is one of them)."""
-        env = dict(os.environ, DISPLAY=self.display.name)
-        return set(subprocess.run(["xdotool", "search", "--onlyvisible", "--class",
-                                   "^jex-studio$"], env=env, capture_output=True,
-                                  text=True).stdout.split())
-
     def test_keep_mine_keeps_the_text_and_save_then_asks(self):
         studio, path = self.driven_with(b"int a;\n")
         studio.select_in_editor(len("int a;\n"))
@@ -169,14 +128,12 @@ class ReloadTest(OutsideTestCase):
         studio.click(".disk-bar button[data-choice='keep']")
         self.assertTrue(wait_for(lambda: self.bar_text(studio) is None, 5))
         self.assertEqual(studio.editor_text(), "int a;\nint mine;")
-        before = self.studio_windows()
+        window = studio._window()
         studio.press("ctrl+s")
-        self.assertTrue(wait_for(lambda: self.studio_windows() - before, 10), "Save did not ask")
-        env = dict(os.environ, DISPLAY=self.display.name)
-        dialog = sorted(self.studio_windows() - before)[0]
-        subprocess.run(["xdotool", "windowfocus", "--sync", dialog], env=env, check=True)
-        subprocess.run(["xdotool", "key", "Escape"], env=env, check=True)  # Cancel
-        self.assertTrue(wait_for(lambda: not self.studio_windows() - before, 10))
+        self.assertTrue(wait_for(lambda: dialogs(self.display, window), 10), "Save did not ask")
+        focus_dialog(self.display, window)
+        press_keys(self.display, "Escape")  # Cancel
+        self.assertTrue(wait_for(lambda: not dialogs(self.display, window), 10))
         self.assertEqual(read(path), b"int theirs;\n")
         self.assertEqual(studio.title(), titled("a.c", True))
 
@@ -233,9 +190,7 @@ class ReloadTest(OutsideTestCase):
                          studio.title(), titled("a.c", True))
 
     def test_an_outside_rewrite_shows_the_bar_and_reload_puts_the_new_text_in_fresh(self):
-        folder = tempfile.mkdtemp(prefix="jex-reload-")
-        self.addCleanup(subprocess.run, ["rm", "-rf", folder])
-        path = os.path.join(folder, "a.c")
+        path = os.path.join(self.folder(), "a.c")
         write(path, b"int a;\n")
         studio = Studio(self.display).__enter__()
         self.addCleanup(studio.__exit__, None, None, None)

@@ -5,36 +5,20 @@ import os
 import signal
 import stat
 import subprocess
-import tempfile
 import unittest
 
-from harness import wait_for
-from outside import PRODUCT_TITLE, OutsideStudio, OutsideTestCase, drop_file
+from harness import PRODUCT_TITLE, titled, wait_for
+from outside import OutsideTestCase, drop_file
 
 DRAG_SOURCE = os.environ.get("JEX_DRAG_SOURCE", "")
 SOURCE = "int main(void) {\n    // caf\u00e9 \u2014 \u03bb\n    return 0;\n}\n"
 
 
 class DocumentTest(OutsideTestCase):
-    def start(self, **options):
-        studio = OutsideStudio(self.display, **options)
-        self.addCleanup(studio.__exit__, None, None, None)
-        return studio.__enter__()
-
-    def folder(self):
-        path = tempfile.mkdtemp(prefix="jex-documents-")
-        self.addCleanup(subprocess.run, ["rm", "-rf", path])
-        return path
-
-    def open_file(self, studio, path):
-        studio.focus()
-        studio.keys("ctrl+o")
-        studio.choose_in_open_dialog(path)
-        name = os.path.basename(path)
-        self.assertEqual(studio.wait_title(f"{name} \u2014 {PRODUCT_TITLE}"),
-                         f"{name} \u2014 {PRODUCT_TITLE}")
+    def open_file(self, studio, path, expect_question=False):
+        super().open_file(studio, path)
         with open(path, encoding="utf-8", errors="replace") as source:
-            self.holds_the_files_text(studio, source.read(), name)
+            self.holds_the_files_text(studio, source.read(), os.path.basename(path))
 
     def holds_the_files_text(self, studio, text, name):
         """The editor holds `text`: a letter typed at its end makes it unsaved, with a copy of
@@ -43,8 +27,7 @@ class DocumentTest(OutsideTestCase):
         studio.type_in_editor("/")
         self.assertTrue(studio.wait_copy_text(text + "/"), studio.copies())
         studio.keys("BackSpace")
-        self.assertEqual(studio.wait_title(f"{name} \u2014 {PRODUCT_TITLE}"),
-                         f"{name} \u2014 {PRODUCT_TITLE}")
+        self.assertEqual(studio.wait_title(titled(name)), titled(name))
         self.assertTrue(wait_for(lambda: studio.copies() == [], 10), studio.copies())
 
     def test_open_edit_save_writes_the_editors_text_and_keeps_the_mode(self):
@@ -57,11 +40,9 @@ class DocumentTest(OutsideTestCase):
         self.open_file(studio, path)
 
         studio.type_in_editor("// more")
-        self.assertEqual(studio.wait_title(f"\u2022 prog.c \u2014 {PRODUCT_TITLE}"),
-                         f"\u2022 prog.c \u2014 {PRODUCT_TITLE}")
+        self.assertEqual(studio.wait_title(titled("prog.c", True)), titled("prog.c", True))
         studio.keys("ctrl+s")
-        self.assertEqual(studio.wait_title(f"prog.c \u2014 {PRODUCT_TITLE}"),
-                         f"prog.c \u2014 {PRODUCT_TITLE}")
+        self.assertEqual(studio.wait_title(titled("prog.c")), titled("prog.c"))
         with open(path, "rb") as written:
             self.assertEqual(written.read(), (SOURCE + "// more").encode())
         self.assertEqual(stat.S_IMODE(os.stat(path).st_mode), 0o640)
@@ -77,8 +58,7 @@ class DocumentTest(OutsideTestCase):
         studio.type_in_editor("// new")
         studio.keys("shift+ctrl+s")
         studio.choose_in_save_dialog(os.path.join(folder, "fresh.c"))
-        self.assertEqual(studio.wait_title(f"fresh.c \u2014 {PRODUCT_TITLE}"),
-                         f"fresh.c \u2014 {PRODUCT_TITLE}")
+        self.assertEqual(studio.wait_title(titled("fresh.c")), titled("fresh.c"))
         with open(os.path.join(folder, "fresh.c")) as written:
             self.assertTrue(written.read().endswith("}// new"))
 
@@ -124,7 +104,7 @@ class DocumentTest(OutsideTestCase):
     def test_closing_with_changes_asks_first_and_without_them_does_not(self):
         studio = self.start()
         studio.type_in_editor("// unsaved")
-        wait_for(lambda: any(c["text"].endswith("// unsaved") for c in studio.copies()), 10)
+        studio.wait_copy_ending("// unsaved")
         # (how the close is asked for)
         for name, close in [("window manager", studio.close_from_window_manager),
                             ("Close Window", lambda: studio.keys("ctrl+w")),
@@ -153,15 +133,13 @@ class DocumentTest(OutsideTestCase):
             with self.subTest(sent.name):
                 studio = self.start()
                 studio.type_in_editor("// kept for the next start")
-                self.assertTrue(wait_for(lambda: any(
-                    c["text"].endswith("// kept for the next start") for c in studio.copies()),
-                                         10), studio.copies())
+                self.assertTrue(studio.wait_copy_ending("// kept for the next start"),
+                                studio.copies())
                 studio.keys("ctrl+w")
                 self.assertTrue(studio.wait_dialog())
                 studio.process.send_signal(sent)
                 self.assertEqual(studio.wait_exit(20), 0)
-                self.assertTrue(any(c["text"].endswith("// kept for the next start")
-                                    for c in studio.copies()))
+                self.assertTrue(studio.has_copy_ending("// kept for the next start"))
 
     def test_a_file_dropped_on_the_window_is_opened_like_one_loaded(self):
         path = os.path.join(self.folder(), "dropped.c")
@@ -169,8 +147,7 @@ class DocumentTest(OutsideTestCase):
             out.write(SOURCE)
         studio = self.start()
         drop_file(self, self.display, DRAG_SOURCE, path)
-        self.assertEqual(studio.wait_title(f"dropped.c \u2014 {PRODUCT_TITLE}"),
-                         f"dropped.c \u2014 {PRODUCT_TITLE}")
+        self.assertEqual(studio.wait_title(titled("dropped.c")), titled("dropped.c"))
         # The file's text, as Load puts it: not its name typed into the editor.
         self.holds_the_files_text(studio, SOURCE, "dropped.c")
 

@@ -9,8 +9,8 @@ import tempfile
 import time
 import unittest
 
-from harness import STUDIO, base_env, wait_for
-from outside import PRODUCT_TITLE, OutsideStudio, OutsideTestCase, drop_file
+from harness import PRODUCT_TITLE, STUDIO, base_env, read, titled, wait_for, write
+from outside import OutsideStudio, OutsideTestCase, drop_file
 
 DRAG_SOURCE = os.environ.get("JEX_DRAG_SOURCE", "")
 
@@ -31,40 +31,7 @@ class EarlyStudio(OutsideStudio):
         return self
 
 
-def titled(name, modified=False):
-    return ("\u2022 " if modified else "") + f"{name} \u2014 {PRODUCT_TITLE}"
-
-
 class DocumentFlowTest(OutsideTestCase):
-    def start(self, **options):
-        studio = OutsideStudio(self.display, **options)
-        self.addCleanup(studio.__exit__, None, None, None)
-        return studio.__enter__()
-
-    def folder(self):
-        path = tempfile.mkdtemp(prefix="jex-flow-")
-        self.addCleanup(subprocess.run, ["rm", "-rf", path])
-        return path
-
-    @staticmethod
-    def write(path, data):
-        with open(path, "wb") as out:
-            out.write(data)
-
-    @staticmethod
-    def read(path):
-        with open(path, "rb") as source:
-            return source.read()
-
-    def open_file(self, studio, path, expect_question=False):
-        studio.focus()
-        studio.keys("ctrl+o")
-        studio.choose_in_open_dialog(path)
-        if expect_question:
-            return
-        name = os.path.basename(path)
-        self.assertEqual(studio.wait_title(titled(name)), titled(name))
-
     def test_closing_right_after_typing_asks(self):
         studio = self.start()
         studio.type_in_editor("x")
@@ -79,8 +46,8 @@ class DocumentFlowTest(OutsideTestCase):
     def test_open_over_unsaved_changes_asks_and_undo_stays_in_the_new_file(self):
         folder = self.folder()
         first, second = os.path.join(folder, "a.c"), os.path.join(folder, "b.c")
-        self.write(first, b"int a;\n")
-        self.write(second, b"int b;\n" * 3000)  # a long file: Undo of the old text would shrink it
+        write(first, b"int a;\n")
+        write(second, b"int b;\n" * 3000)  # a long file: Undo of the old text would shrink it
         studio = self.start()
         self.open_file(studio, first)
         studio.type_in_editor("int edit;")
@@ -109,13 +76,13 @@ class DocumentFlowTest(OutsideTestCase):
         # Without the letter the editor holds b.c's text exactly: nothing unsaved.
         studio.keys("BackSpace")
         self.assertEqual(studio.wait_title(titled("b.c")), titled("b.c"))
-        self.assertEqual(self.read(second), b"int b;\n" * 3000)
-        self.assertEqual(self.read(first), b"int a;\n")
+        self.assertEqual(read(second), b"int b;\n" * 3000)
+        self.assertEqual(read(first), b"int a;\n")
 
     def test_a_file_that_cannot_be_opened_leaves_the_document_as_it_was(self):
         folder = self.folder()
         path = os.path.join(folder, "a.c")
-        self.write(path, b"int a;\n")
+        write(path, b"int a;\n")
         os.mkfifo(os.path.join(folder, "pipe.c"))
         studio = self.start()
         self.open_file(studio, path)
@@ -130,7 +97,7 @@ class DocumentFlowTest(OutsideTestCase):
         studio.focus()
         studio.keys("ctrl+s")
         self.assertEqual(studio.wait_title(titled("a.c")), titled("a.c"))
-        self.assertEqual(self.read(path), b"int a;\nint edit;")
+        self.assertEqual(read(path), b"int a;\nint edit;")
         self.assertFalse(os.path.exists(os.path.join(folder, "nosuch.c")))
 
     def test_odd_file_names_open_with_their_text(self):
@@ -138,7 +105,7 @@ class DocumentFlowTest(OutsideTestCase):
         for name in ("a%20b.c", "x%41.c"):
             with self.subTest(name):
                 path = os.path.join(folder, name)
-                self.write(path, f"// {name}\n".encode())
+                write(path, f"// {name}\n".encode())
                 studio = self.start()
                 self.open_file(studio, path)
                 studio.type_in_editor("int more;")
@@ -147,13 +114,13 @@ class DocumentFlowTest(OutsideTestCase):
                 self.assertEqual(studio.wait_title(titled(name, True)), titled(name, True))
                 studio.keys("ctrl+s")
                 self.assertEqual(studio.wait_title(titled(name)), titled(name))
-                self.assertEqual(self.read(path), f"// {name}\nint more;".encode())
+                self.assertEqual(read(path), f"// {name}\nint more;".encode())
                 studio.__exit__(None, None, None)
 
     def test_a_dropped_file_whose_name_is_not_utf8_opens_with_its_text_and_saves_there(self):
         folder = self.folder()
         path = os.path.join(folder.encode(), b"caf\xe9.c")
-        self.write(path, b"// latin-1 name\n")
+        write(path, b"// latin-1 name\n")
         studio = self.start()
         drop_file(self, self.display, DRAG_SOURCE, path)
         name = "caf\ufffd.c"
@@ -163,49 +130,48 @@ class DocumentFlowTest(OutsideTestCase):
         self.assertEqual(studio.wait_title(titled(name, True)), titled(name, True))
         studio.keys("ctrl+s")
         self.assertEqual(studio.wait_title(titled(name)), titled(name))
-        self.assertEqual(self.read(path), b"// latin-1 name\nint more;")
+        self.assertEqual(read(path), b"// latin-1 name\nint more;")
 
     def test_line_endings_and_byte_order_mark_are_kept(self):
         folder = self.folder()
         path = os.path.join(folder, "dos.c")
-        self.write(path, b"\xef\xbb\xbfint a;\r\nint b;\r\n")
+        write(path, b"\xef\xbb\xbfint a;\r\nint b;\r\n")
         studio = self.start()
         self.open_file(studio, path)
         studio.type_in_editor("int c;")
         self.assertEqual(studio.wait_title(titled("dos.c", True)), titled("dos.c", True))
         studio.keys("ctrl+s")
         self.assertEqual(studio.wait_title(titled("dos.c")), titled("dos.c"))
-        self.assertEqual(self.read(path), b"\xef\xbb\xbfint a;\r\nint b;\r\nint c;")
+        self.assertEqual(read(path), b"\xef\xbb\xbfint a;\r\nint b;\r\nint c;")
 
     def test_saving_over_another_programs_change_asks_first(self):
         folder = self.folder()
         path = os.path.join(folder, "shared.c")
-        self.write(path, b"int a;\n")
+        write(path, b"int a;\n")
         studio = self.start()
         self.open_file(studio, path)
         studio.type_in_editor("int mine;")
         self.assertEqual(studio.wait_title(titled("shared.c", True)), titled("shared.c", True))
-        self.write(path, b"int theirs;\n")
+        write(path, b"int theirs;\n")
         studio.keys("ctrl+s")
         self.assertTrue(wait_for(lambda: studio.dialog_titles() == [""], 10),
                         studio.dialog_titles())
         studio.answer_dialog("Escape")  # Cancel
         self.assertTrue(studio.wait_dialog(shown=False))
-        self.assertEqual(self.read(path), b"int theirs;\n")
+        self.assertEqual(read(path), b"int theirs;\n")
         studio.focus()
         studio.keys("ctrl+s")
         self.assertTrue(wait_for(lambda: studio.dialog_titles() == [""], 10))
         studio.answer_dialog("alt+s")  # Save Anyway
         self.assertEqual(studio.wait_title(titled("shared.c")), titled("shared.c"))
-        self.assertEqual(self.read(path), b"int a;\nint mine;")
+        self.assertEqual(read(path), b"int a;\nint mine;")
 
     def test_a_killed_studios_copy_survives_a_studio_closed_at_once(self):
         home = tempfile.mkdtemp(prefix="jex-flow-home-")
         self.addCleanup(subprocess.run, ["rm", "-rf", home])
         first = self.start(home=home)
         first.type_in_editor("// typed before the kill")
-        self.assertTrue(wait_for(lambda: any(c["text"].endswith("// typed before the kill")
-                                             for c in first.copies()), 10), first.copies())
+        self.assertTrue(first.wait_copy_ending("// typed before the kill"), first.copies())
         first.process.kill()
         first.process.wait()
 
@@ -215,13 +181,11 @@ class DocumentFlowTest(OutsideTestCase):
         second.__enter__()
         second.close_from_window_manager()
         self.assertEqual(second.wait_exit(20), 0)
-        self.assertTrue(any(c["text"].endswith("// typed before the kill")
-                            for c in second.copies()), second.copies())
+        self.assertTrue(second.has_copy_ending("// typed before the kill"), second.copies())
 
         third = self.start(home=home)
         self.assertEqual(third.wait_title("\u2022 " + PRODUCT_TITLE), "\u2022 " + PRODUCT_TITLE)
-        self.assertTrue(any(c["text"].endswith("// typed before the kill")
-                            for c in third.copies()), third.copies())
+        self.assertTrue(third.has_copy_ending("// typed before the kill"), third.copies())
 
 
 if __name__ == "__main__":

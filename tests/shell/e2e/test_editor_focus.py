@@ -2,8 +2,6 @@
 editor focused by the keyboard, and a middle click pastes the primary selection where it is.
 Real X key and mouse events into the real window."""
 
-import os
-import subprocess
 import unittest
 
 from harness import StudioTestCase, wait_for
@@ -12,15 +10,8 @@ LINES = 3000
 
 
 class EditorFocusTest(StudioTestCase):
-    def xdotool(self, *args):
-        env = dict(os.environ, DISPLAY=self.display.name)
-        return subprocess.run(["xdotool", *args], env=env, check=True, capture_output=True,
-                              text=True).stdout
-
     def setUp(self):
-        window = self.xdotool("search", "--onlyvisible", "--name", "JEX Studio").split()[0]
-        self.xdotool("windowfocus", "--sync", window)
-        self.window = window
+        self.window = self.focus_window()
 
     def click(self, script, *args, button="1", repeat="1"):
         """A real click of the mouse at the page's point [x, y] that `script` returns."""
@@ -65,17 +56,17 @@ class EditorFocusTest(StudioTestCase):
                 self.click_button(button)
                 if button == "#clear-code":  # Clear empties it; Undo brings the text back
                     wait_for(lambda: self.studio.editor_text() == "", 5)
-                    self.xdotool("key", "ctrl+z")
+                    self.keys("ctrl+z")
                     wait_for(lambda: self.studio.editor_text() == text, 5)
-                self.xdotool("key", "--delay", "30", "ctrl+End")
-                self.xdotool("type", "--delay", "30", "VVV")
+                self.keys("ctrl+End")
+                self.type_text("VVV")
                 wait_for(lambda: "VVV" in self.studio.editor_text(), 5)
                 self.assertTrue(self.studio.editor_text().endswith("\nVVV"),
                                 self.studio.editor_text()[-200:].replace("\n", "|"))
                 # The caret's line is the one in view.
                 self.assertEqual(wait_for(self.studio.caret_line_number, 5), LINES + 1)
-                self.xdotool("key", "--delay", "30", "ctrl+Home")
-                self.xdotool("type", "--delay", "30", "HHH")
+                self.keys("ctrl+Home")
+                self.type_text("HHH")
                 wait_for(lambda: "HHH" in self.studio.editor_text(), 5)
                 self.assertTrue(self.studio.editor_text().startswith("HHHint line1 "))
                 self.assertEqual(wait_for(self.studio.caret_line_number, 5), 1)
@@ -96,7 +87,7 @@ class EditorFocusTest(StudioTestCase):
                 new CustomEvent('action-failure', {bubbles: true, detail: arguments[0]}));""",
                             failure)
         self.studio.select_in_editor(0)
-        self.xdotool("key", "F8")
+        self.keys("F8")
         tooltip = lambda: self.studio.execute("""
             const tip = document.querySelector('.cm-tooltip-lint');
             if (!tip)

@@ -4,30 +4,17 @@ taken back by Undo, indentation while typing, and the way out of the editor with
 GTK ignores synthetic events sent to one window, so the keys go through the X test extension
 (xdotool without --window) to the window that has the input focus."""
 
-import os
-import subprocess
 import time
 import unittest
 
 from harness import StudioTestCase, wait_for
 
+CLEARED = "int main(void) {\n    return 0;\n}\n"
+
 
 class EditorKeysTest(StudioTestCase):
-    def xdotool(self, *args):
-        env = dict(os.environ, DISPLAY=self.display.name)
-        return subprocess.run(["xdotool", *args], env=env, check=True, capture_output=True,
-                              text=True).stdout
-
-    def keys(self, *names):
-        self.xdotool("key", "--delay", "20", *names)
-
-    def type_text(self, text):
-        self.xdotool("type", "--delay", "20", text)
-
     def setUp(self):
-        # The studio's visible window; its application also owns a hidden leader window.
-        window = self.xdotool("search", "--onlyvisible", "--name", "JEX Studio").split()[0]
-        self.xdotool("windowfocus", "--sync", window)
+        self.focus_window()
 
     def set_editor(self, text, start=None, end=None):
         """Puts `text` into the editor as a fresh document and selects `start` to `end` (default:
@@ -50,50 +37,54 @@ class EditorKeysTest(StudioTestCase):
         wait_for(lambda: self.focused() == name, 5)
         self.assertEqual(self.focused(), name)
 
-    def test_ctrl_z_undoes_typing_and_shift_ctrl_z_and_ctrl_y_redo_it(self):
+    # How the text came to be before the keys, each returning where the focus then is.
+    def typed_in_two_steps(self):
         self.set_editor("")
         self.type_text("int x;")
         self.assert_editor_becomes("int x;")
-        # A pause ends the first undo step; one Ctrl+Z takes back only the second.
+        # The user's pause ends the first undo step: the editor goes by its own clock, so the
+        # pause is one, not a wait for something to be seen.
         time.sleep(1)
         self.type_text(" int z;")
         self.assert_editor_becomes("int x; int z;")
-        self.keys("ctrl+z")
-        self.assert_editor_becomes("int x;")
-        self.keys("ctrl+z")
-        self.assert_editor_becomes("")
-        self.keys("shift+ctrl+z")
-        self.assert_editor_becomes("int x;")
-        self.keys("ctrl+z")
-        self.assert_editor_becomes("")
-        self.keys("ctrl+y")
-        self.assert_editor_becomes("int x;")
+        return "editor"
 
-    def test_undo_and_redo_keys_act_on_the_editor_while_a_button_has_the_focus(self):
+    def typed_then_a_button_focused(self):
         self.set_editor("")
         self.type_text("int y;")
         self.assert_editor_becomes("int y;")
         self.keys("Escape", "Tab")
         self.assert_focus_becomes("encode-btn")
-        self.keys("ctrl+z")
-        self.assert_editor_becomes("")
-        self.keys("shift+ctrl+z")
-        self.assert_editor_becomes("int y;")
-        # The focus stayed on the button.
-        self.assertEqual(self.focused(), "encode-btn")
-        self.keys("shift+Tab")
-        self.assert_focus_becomes("editor")
+        return "encode-btn"
 
-    def test_clear_then_ctrl_z_brings_the_text_back_and_shift_ctrl_z_clears_again(self):
-        source = "int main(void) {\n    return 0;\n}\n"
-        self.set_editor(source)
+    def cleared(self):
+        self.set_editor(CLEARED)
         self.studio.click("#clear-code")
         self.assert_editor_becomes("")
-        self.assertEqual(self.focused(), "editor")
-        self.keys("ctrl+z")
-        self.assert_editor_becomes(source)
-        self.keys("shift+ctrl+z")
-        self.assert_editor_becomes("")
+        return "editor"
+
+    def test_undo_and_redo_keys_take_back_and_bring_back_the_last_steps(self):
+        cases = [
+            # (how the text came to be, [(the menu's key, the editor's text afterwards)])
+            (self.typed_in_two_steps,
+             [("ctrl+z", "int x;"), ("ctrl+z", ""), ("shift+ctrl+z", "int x;"), ("ctrl+z", ""),
+              ("ctrl+y", "int x;")]),
+            # The keys act on the editor while a button has the focus, and leave it there.
+            (self.typed_then_a_button_focused, [("ctrl+z", ""), ("shift+ctrl+z", "int y;")]),
+            # Clear is a step of its own.
+            (self.cleared, [("ctrl+z", CLEARED), ("shift+ctrl+z", "")]),
+        ]
+        for made, steps in cases:
+            with self.subTest(made.__name__):
+                focus = made()
+                self.assertEqual(self.focused(), focus)
+                for key, expected in steps:
+                    self.keys(key)
+                    self.assert_editor_becomes(expected)
+                self.assertEqual(self.focused(), focus)
+                if focus != "editor":
+                    self.keys("shift+Tab")
+                    self.assert_focus_becomes("editor")
 
     def test_load_then_ctrl_z_returns_to_the_text_before_and_ctrl_y_loads_again(self):
         # The file dialog stands in for the user: the picker's click hands over the file. A short

@@ -3,13 +3,13 @@ through the letters before Save or Close Window asks it for the text. Real keys 
 into the real window; WebDriver only keeps the page busy; the file on disk is the judge."""
 
 import os
-import subprocess
+import shutil
 import tempfile
-import time
 import unittest
 
-from harness import Studio, wait_for
-from outside import PRODUCT_TITLE, OutsideTestCase
+from harness import (PRODUCT_TITLE, Studio, choose_in_save_dialog, dialogs, focus_dialog,
+                     press_keys, read, titled, type_keys, wait_for, xdotool)
+from outside import OutsideTestCase
 
 # Keeps the page's main thread busy for a while, from a timer, so the script itself returns at
 # once and the keys that follow queue up behind the busy page.
@@ -18,37 +18,19 @@ BUSY_PAGE = ("setTimeout(() => { const end = Date.now() + arguments[0];"
 BUSY_MS = 1500
 
 
-def titled(name, modified=False):
-    return ("\u2022 " if modified else "") + f"{name} \u2014 {PRODUCT_TITLE}"
-
-
-def read(path):
-    with open(path, "rb") as source:
-        return source.read()
-
-
 class KeyOrderTest(OutsideTestCase):
-    def xdotool(self, *args):
-        env = dict(os.environ, DISPLAY=self.display.name)
-        return subprocess.run(["xdotool", *args], env=env, capture_output=True,
-                              text=True).stdout
-
     def window(self):
-        found = self.xdotool("search", "--name", PRODUCT_TITLE + "$").split()
-        return found[0] if found else None
+        found = xdotool(self.display, "search", "--name", PRODUCT_TITLE + "$").split()
+        return int(found[0]) if found else None
 
     def title(self, window):
-        return self.xdotool("getwindowname", window).strip()
-
-    def dialogs(self, window):
-        shown = self.xdotool("search", "--onlyvisible", "--class", "^jex-studio$").split()
-        return [w for w in shown if w != window]
+        return xdotool(self.display, "getwindowname", str(window)).strip()
 
     def saved_studio(self):
         """A studio whose document is saved to a file of its own, the focus in the editor; its
         window, the file, and a function that closes it."""
         folder = tempfile.mkdtemp(prefix="jex-keys-")
-        self.addCleanup(subprocess.run, ["rm", "-rf", folder])
+        self.addCleanup(shutil.rmtree, folder, True)
         path = os.path.join(folder, "a.c")
         studio = Studio(self.display).__enter__()
         closed = []
@@ -60,19 +42,15 @@ class KeyOrderTest(OutsideTestCase):
         self.addCleanup(close)
         window = wait_for(self.window, 10)
         self.assertTrue(window)
-        self.xdotool("windowfocus", "--sync", window)
+        xdotool(self.display, "windowfocus", "--sync", str(window))
         studio.find(".cm-content").click()
         studio.execute("document.getElementById('code-input').value = ''")
-        self.xdotool("key", "ctrl+s")
-        self.assertTrue(wait_for(lambda: self.dialogs(window), 10), "no Save As dialog")
-        time.sleep(0.3)
-        self.xdotool("key", "ctrl+a")
-        self.xdotool("type", "--delay", "15", path)
-        time.sleep(0.3)
-        self.xdotool("key", "Return")
+        press_keys(self.display, "ctrl+s")
+        self.assertTrue(wait_for(lambda: dialogs(self.display, window), 10), "no Save As dialog")
+        choose_in_save_dialog(self.display, window, path)
         self.assertEqual(self.wait_title(window, titled("a.c")), titled("a.c"))
-        self.assertTrue(wait_for(lambda: not self.dialogs(window), 10))
-        self.xdotool("windowfocus", "--sync", window)
+        self.assertTrue(wait_for(lambda: not dialogs(self.display, window), 10))
+        xdotool(self.display, "windowfocus", "--sync", str(window))
         studio.find(".cm-content").click()
         return studio, window, path, close
 
@@ -87,19 +65,26 @@ class KeyOrderTest(OutsideTestCase):
                 studio, window, path, close = self.saved_studio()
                 studio.execute(BUSY_PAGE, BUSY_MS)
                 # Real keys, one right after the other, while the page is busy.
-                self.xdotool("type", "--delay", "1", "int typed;")
-                self.xdotool("key", "--delay", "1", keys)
+                type_keys(self.display, "int typed;", delay=1)
+                press_keys(self.display, keys, delay=1)
                 if answer:
-                    self.assertTrue(wait_for(lambda: self.dialogs(window), 15), "no question")
-                    self.xdotool("windowfocus", "--sync", self.dialogs(window)[-1])
-                    self.xdotool("key", answer)
+                    focus_dialog(self.display, window, timeout=15)
+                    press_keys(self.display, answer)
                     self.assertEqual(studio.wait_exit(15), 0)
                     self.assertEqual(read(path), b"int typed;")
                 else:
-                    # Past the busy time, and then the page's report of the typing.
-                    time.sleep(BUSY_MS / 1000 + 1)
-                    self.assertEqual(read(path), b"int typed;")
-                    self.assertEqual(self.title(window), titled("a.c"))
+                    # Saved with the letters typed before the key: had the key overtaken them,
+                    # the file would stay empty and the letters would wait unsaved.
+                    self.assertTrue(wait_for(lambda: read(path) == b"int typed;", 15),
+                                    read(path))
+                    # The page's reports come in order: once a letter typed now has made the
+                    # document unsaved and taking it away has made it saved again, the report of
+                    # the letters before the key has come too, and left the document saved.
+                    press_keys(self.display, "x")
+                    self.assertEqual(self.wait_title(window, titled("a.c", True)),
+                                     titled("a.c", True))
+                    press_keys(self.display, "BackSpace")
+                    self.assertEqual(self.wait_title(window, titled("a.c")), titled("a.c"))
                 close()
 
 

@@ -7,7 +7,7 @@ import shutil
 import tempfile
 import unittest
 
-from harness import Display, Studio, wait_for
+from harness import Display, Studio, type_keys, wait_for, xdotool
 
 DEMO_ENCODER = os.path.join(os.path.dirname(__file__), "..", "..", "..", "demo", "Desktop")
 
@@ -124,6 +124,73 @@ class OpenedFromTheCommandLine(ProjectTestCase):
                             for text in lines), lines)
         # The studio started as usual, with its start text.
         self.assertIn("fibonacci", studio.editor_text())
+
+
+class RealKeys(ProjectTestCase):
+    """Keys as the user presses them, through the window's input: Encode with Ctrl+Enter, a
+    diagnostic link reached with Tab and taken with Enter, and Watch following what is typed."""
+
+    def focused(self, studio):
+        return studio.execute("const active = document.activeElement;"
+                              "return active.closest('.cm-content') ? 'editor'"
+                              " : active.className || active.id;")
+
+    def test_warnings_a_link_taken_with_the_keyboard_and_watch_following_typing(self):
+        studio = self.start(self.main)
+        self.assertTrue(wait_for(lambda: studio.editor_text() == MAIN, 20), studio.editor_text())
+        studio.set_editor_text(WARNED)
+        xdotool(self.display, "windowfocus", "--sync", studio._window(), check=True)
+        studio.execute("document.getElementById('status-text').textContent = '';")
+        studio.press("ctrl+Return")
+        self.assertTrue(wait_for(lambda: self.status(studio) in ("Complete", "Failed"), 60),
+                        studio.log_lines())
+        self.assertEqual(self.status(studio), "Complete", studio.log_lines())
+
+        # Succeeded with a warning: its heading, and the place underlined in amber.
+        heading = [text for text, kind in studio.log_lines() if text.startswith("\n⚠ ")]
+        self.assertEqual(heading, ["\n⚠ 1 warning"], studio.log_lines())
+        self.assertTrue(wait_for(lambda: studio.lint_marks() == [[4, "warning"]], 5),
+                        studio.lint_marks())
+        underline = studio.execute(
+            "const place = getComputedStyle(document.querySelector('.cm-lintRange-warning'));"
+            "return [place.textDecorationLine, place.textDecorationStyle,"
+            " place.textDecorationColor];")
+        self.assertEqual(underline, ["underline", "wavy", "rgb(210, 153, 29)"])
+
+        # Out of the editor and on with Tab until the warning's link has the focus; Enter
+        # there puts the caret where the compiler pointed, in the editor.
+        links = studio.execute(LINK_TEXTS)
+        self.assertTrue(links and links[0].startswith("main.c:4:"), links)
+        column = int(links[0].split(":")[2])
+        studio.press("Escape")
+        for _ in range(30):
+            if self.focused(studio) == "diagnostic-link":
+                break
+            before = studio.execute("return document.activeElement")
+            studio.press("Tab")
+            wait_for(lambda: studio.execute("return document.activeElement") != before, 5)
+        self.assertEqual(self.focused(studio), "diagnostic-link")
+        studio.press("Return")
+        offset = WARNED.index("    char *p") + column - 1
+        self.assertTrue(wait_for(lambda: studio.editor_selection() == [offset, offset], 5),
+                        studio.editor_selection())
+        self.assertEqual(self.focused(studio), "editor")
+
+        # Watch on: what is typed is encoded without Encode being pressed, and the figures
+        # follow it.
+        studio.click("#watch-toggle")
+        self.assertTrue(wait_for(lambda: "👁 Watch mode active — auto-recompiling on change..."
+                                 in self.texts(studio), 5), studio.log_lines())
+        studio.select_in_editor(len(WARNED))
+        xdotool(self.display, "windowfocus", "--sync", studio._window(), check=True)
+        type_keys(self.display, "int g(void) { return 1; }")
+        typed = WARNED + "int g(void) { return 1; }"
+        self.assertTrue(wait_for(lambda: studio.editor_text() == typed, 10), studio.editor_text())
+        self.assertTrue(wait_for(lambda: "\n  Functions: 2" in self.texts(studio), 60),
+                        studio.log_lines())
+        studio.click("#watch-toggle")
+        self.assertTrue(wait_for(lambda: "Watch mode stopped." in self.texts(studio), 5),
+                        studio.log_lines())
 
 
 class UnusableTemporaryFolder(ProjectTestCase):

@@ -10,11 +10,14 @@ import tempfile
 import time
 import unittest
 
-from harness import EDITOR, Studio, fake_program, wait_for
+from harness import (EDITOR, Studio, clear_primary_selection, fake_program, primary_selection,
+                     wait_for)
 from outside import PRODUCT_TITLE, OutsideStudio, OutsideTestCase
 
 RESTORED = "\u267b\ufe0f Restored unsaved text from the last session"
 RESTARTED = "\u267b\ufe0f The page stopped unexpectedly and was restarted"
+PAGE_GIVEN_UP = ("The page stopped unexpectedly three times within a minute, so it was not "
+                 "started again.")
 
 # A stand-in interpreter: the encode keeps a copy of the source it was given (and waits first
 # while the file "slow" exists); everything else finds nothing.
@@ -60,8 +63,7 @@ class RecoveryTest(OutsideTestCase):
     def test_a_killed_studios_text_comes_back_but_never_from_a_studio_that_runs(self):
         first = self.outside()
         first.type_in_editor("// typed before the kill")
-        self.assertTrue(wait_for(lambda: any(c["text"].endswith("// typed before the kill")
-                                             for c in first.copies()), 10), first.copies())
+        self.assertTrue(first.wait_copy_ending("// typed before the kill"), first.copies())
         typed = next(c["text"] for c in first.copies() if c["text"].endswith("the kill"))
 
         # The first one still runs: its copy is not another studio's to take.
@@ -138,8 +140,7 @@ class RecoveryTest(OutsideTestCase):
         fake_program(bin_dir, "python3", FAKE_PYTHON)
         studio = self.outside(path_prepend=bin_dir)
         studio.type_in_editor("// survives the page")
-        self.assertTrue(wait_for(lambda: any(c["text"].endswith("// survives the page")
-                                             for c in studio.copies()), 10), studio.copies())
+        self.assertTrue(studio.wait_copy_ending("// survives the page"), studio.copies())
         typed = studio.copies()[0]["text"]
 
         # An encode is still running when the page dies; its late answer must go nowhere.
@@ -172,20 +173,34 @@ class RecoveryTest(OutsideTestCase):
     def test_a_page_that_keeps_dying_is_not_restarted_again_and_again(self):
         studio = self.outside()
         studio.type_in_editor("// kept")
-        self.assertTrue(wait_for(lambda: any(c["text"].endswith("// kept")
-                                             for c in studio.copies()), 10), studio.copies())
+        self.assertTrue(studio.wait_copy_ending("// kept"), studio.copies())
         for _ in range(3):
             page = wait_for(studio.web_process, 20)
             self.assertTrue(page)
-            # Let it finish starting: WebKit aborts the whole program when a web process dies
-            # while its launcher still waits for the pid (measured: killed 0.2 s after spawn).
-            time.sleep(2)
+            # Killed only once it has finished starting, with the kept text (WebKit aborts the
+            # whole program when a web process dies while its launcher still waits for the pid;
+            # measured: killed 0.2 s after spawn): once Select All there selects the text.
+            clear_primary_selection(self.display)
+
+            def page_selects_the_text():
+                studio.focus()
+                studio.keys("ctrl+a")
+                return "// kept" in primary_selection(self.display)
+            self.assertTrue(wait_for(page_selects_the_text, 30), "the page did not come back")
             os.kill(page, signal.SIGKILL)
             wait_for(lambda: studio.web_process() != page, 10)
-        time.sleep(2)
+        # The window shows why in the page's place; Tab gives its message the keyboard, which
+        # selects it, as a user would to copy it.
+        def message():
+            studio.focus()
+            studio.keys("Tab")
+            return primary_selection(self.display)
+        self.assertTrue(wait_for(lambda: message().startswith(PAGE_GIVEN_UP), 20),
+                        primary_selection(self.display))
+        self.assertIn("\nThe editor's text is kept in ", primary_selection(self.display))
         self.assertIsNone(studio.web_process())
         self.assertIsNone(studio.process.poll())
-        self.assertTrue(any(c["text"].endswith("// kept") for c in studio.copies()))
+        self.assertTrue(studio.has_copy_ending("// kept"))
 
 
 if __name__ == "__main__":
