@@ -209,8 +209,10 @@ class EditorKeysTest(StudioTestCase):
         self.set_editor(source, caret)
         self.studio.scroll_editor(3000)
         place = lambda: [self.studio.editor_selection(), self.studio.editor_scroll()]
-        before = place()
-        self.assertEqual(before, [[caret, caret], [3000, 0]])
+        before = [[caret, caret], [3000, 0]]
+        # The lines scrolled to are drawn on the editor's next frame: the caret is read from them.
+        wait_for(lambda: place() == before, 5)
+        self.assertEqual(place(), before)
         self.keys("Escape", "Tab")
         self.assert_focus_becomes("encode-btn")
         self.keys("shift+Tab")
