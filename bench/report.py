@@ -390,8 +390,11 @@ def core_figures(core):
 
 def core_rows(core):
     direct, host, serve = core_figures(core)
-    return [("Host overhead per command", f"{host - direct:.0f} µs",
-             f"≤ {HOST_OVERHEAD_TARGET_US} µs", verdict(host - direct <= HOST_OVERHEAD_TARGET_US)),
+    added = host - direct
+    # Below zero, the host's share is lost in the noise of starting the child.
+    measured = f"{added:.0f} µs" if added >= 0 else f"below the noise ({added:.0f} µs)"
+    return [("Host overhead per command", measured,
+             f"≤ {HOST_OVERHEAD_TARGET_US} µs", verdict(added <= HOST_OVERHEAD_TARGET_US)),
             ("Serving `/main.js` (resolve + decompress)", f"{serve['serve/main_js']:.1f} µs",
              f"≤ {SERVE_MAIN_JS_TARGET_US} µs",
              verdict(serve["serve/main_js"] <= SERVE_MAIN_JS_TARGET_US))]
